@@ -1,0 +1,162 @@
+#include "chessdb/PlayedMove.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "chessdb/Position.h"
+
+PlayedMove* PlayedMove::freeStore = nullptr;
+
+namespace {
+
+// Keeps every pool block reachable for leak checkers: blocks are never freed.
+struct PoolBlock
+{
+    PoolBlock* previous;
+};
+PoolBlock* playedMoveBlocks = nullptr;
+
+const char* pieceLetter(int32_t piece)
+{
+    switch (piece) {
+    case 1: case 9: return "";
+    case 2: case 10: return "N";
+    case 3: case 11: return "K";
+    case 5: case 13: return "B";
+    case 6: case 14: return "R";
+    case 7: case 15: return "Q";
+    default: return "?";
+    }
+}
+
+const char* promotionSuffix(int32_t promotion)
+{
+    switch (promotion) {
+    case 2: return "=N";
+    case 5: return "=B";
+    case 6: return "=R";
+    case 7: return "=Q";
+    default: return "";
+    }
+}
+
+char fileLetter(int32_t square)
+{
+    return static_cast<char>('a' + (square & 7));
+}
+
+char rankDigit(int32_t square)
+{
+    return static_cast<char>('8' - ((square >> 3) & 7));
+}
+
+} // namespace
+
+PlayedMove::PlayedMove()
+    : piece(0), captured(0), disambiguation(0), enPassant(false), castleKingSquare(0),
+      prevCastling(0), prevEnPassant(-1), prevHalfmove(0), index(0), link(nullptr)
+{
+}
+
+PlayedMove::PlayedMove(const Move& move) : PlayedMove()
+{
+    Move::operator=(move);
+}
+
+PlayedMove& PlayedMove::operator=(const Move& move)
+{
+    Move::operator=(move);
+    disambiguation = 0;
+    index = 0;
+    return *this;
+}
+
+PlayedMove::~PlayedMove() = default;
+
+void PlayedMove::Display(std::ostream& os) const
+{
+    Move::Display(os);
+}
+
+const char* PlayedMove::LAN() const
+{
+    static char buffer[16];
+    if (from == to) {
+        std::snprintf(buffer, sizeof buffer, "%s", (from & 7) == 0 ? "O-O-O" : "O-O");
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%s%c%c%c%c%c%s", pieceLetter(piece), fileLetter(from),
+                  rankDigit(from), captured ? 'x' : '-', fileLetter(to), rankDigit(to),
+                  promotionSuffix(promotion));
+    return buffer;
+}
+
+const char* PlayedMove::SAN() const
+{
+    static char buffer[16];
+    if (from == to) {
+        std::snprintf(buffer, sizeof buffer, "%s", (from & 7) == 0 ? "O-O-O" : "O-O");
+        return buffer;
+    }
+    char* p = buffer;
+    if (piece == 1 || piece == 9) {
+        if (captured)
+            *p++ = fileLetter(from);
+    } else {
+        const char* letter = pieceLetter(piece);
+        *p++ = letter[0];
+        if (disambiguation & 1)
+            *p++ = fileLetter(from);
+        if (disambiguation & 2)
+            *p++ = rankDigit(from);
+    }
+    if (captured)
+        *p++ = 'x';
+    *p++ = fileLetter(to);
+    *p++ = rankDigit(to);
+    const char* suffix = promotionSuffix(promotion);
+    while (*suffix)
+        *p++ = *suffix++;
+    *p = '\0';
+    return buffer;
+}
+
+void* PlayedMove::operator new(std::size_t size)
+{
+    // A derived class of another size cannot share the pool's slots.
+    if (size != sizeof(PlayedMove))
+        return ::operator new(size);
+    if (!freeStore) {
+        constexpr std::size_t offset = (sizeof(PoolBlock) + alignof(PlayedMove) - 1) /
+                                       alignof(PlayedMove) * alignof(PlayedMove);
+        char* raw = static_cast<char*>(std::malloc(offset + memChunk * sizeof(PlayedMove)));
+        if (!raw) {
+            std::fputs("FATAL ERROR: out of memory for played moves\n", stderr);
+            std::exit(1);
+        }
+        PoolBlock* block = reinterpret_cast<PoolBlock*>(raw);
+        block->previous = playedMoveBlocks;
+        playedMoveBlocks = block;
+        PlayedMove* objects = reinterpret_cast<PlayedMove*>(raw + offset);
+        for (int i = 0; i < memChunk; ++i)
+            objects[i].link = i + 1 < memChunk ? &objects[i + 1] : nullptr;
+        freeStore = objects;
+    }
+    PlayedMove* object = freeStore;
+    freeStore = object->link;
+    return object;
+}
+
+void PlayedMove::operator delete(void* p, std::size_t size)
+{
+    if (!p)
+        return;
+    if (size != sizeof(PlayedMove)) {
+        ::operator delete(p);
+        return;
+    }
+    PlayedMove* object = static_cast<PlayedMove*>(p);
+    object->link = freeStore;
+    freeStore = object;
+}
