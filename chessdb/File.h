@@ -1,0 +1,76 @@
+// A positioned binary file of the library. Numbers are little-endian and go
+// through the file byte by byte; a stored location is 4 bytes in a File32 and
+// 8 bytes (low half first) in a File64, and 0 stands for "no location", which
+// is why every file holding stored locations begins with a header.
+//
+// Operations return false on success and true on failure; IsOpen answers true
+// for yes.
+#pragma once
+
+#include <cstdint>
+
+#include "chessdb/FileLoc.h"
+
+class File {
+public:
+    // Mode bits of Open and Create.
+    static constexpr int kBinary = 1;
+    static constexpr int kReadWrite = 2;
+    static constexpr int kAppend = 4;
+    static constexpr int kWrite = 8;
+
+    // Longest name a file object keeps. A longer one is refused rather than
+    // cut, so that no operation ever touches a file of a shortened name.
+    static constexpr int kMaxName = 255;
+
+    File();
+    File(const File& other);
+    File& operator=(const File& other);
+    virtual ~File();
+
+    virtual bool Open(const char* name, int mode) = 0;
+    virtual bool Create(const char* name, int mode) = 0;
+    virtual bool Close() = 0;
+    virtual bool Flush() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual bool SeekSet(FileLoc loc) = 0;
+    virtual bool SeekEnd(int n) = 0;
+    virtual bool SeekCur(int n) = 0;
+    // Seek by n stored locations.
+    virtual bool SeekEndPtr(int n) = 0;
+    virtual bool SeekCurPtr(int n) = 0;
+    virtual bool Location(FileLoc& loc) = 0;
+    virtual bool ReadLoc(FileLoc& loc) = 0;
+    virtual bool WriteLoc() = 0;  // a null stored location
+    virtual bool WriteLoc(const FileLoc& loc) = 0;
+    virtual bool Write8(int v) = 0;
+    virtual bool Write16(int v) = 0;
+    virtual bool Write24(int v) = 0;
+    virtual bool Write32(int v) = 0;
+    virtual bool Write64(uint64_t v) = 0;
+    virtual bool Read8(int& v) = 0;
+    virtual bool Read16(int& v) = 0;
+    virtual bool Read24(int& v) = 0;
+    virtual bool Read32(int& v) = 0;
+    virtual bool Read64(uint64_t& v) = 0;
+    // The characters of text, without terminator or line end.
+    virtual bool WriteStr(const char* text) = 0;
+    // Reads up to a line feed or a zero byte (consumed, not stored), storing
+    // at most max characters and a terminator: buffer holds max + 1 bytes.
+    // The end of the file gives true.
+    virtual bool ReadStr(char* buffer, int max) = 0;
+
+    // Closes the file and removes it from the disk under its stored name.
+    bool Delete();
+    // Closes the file and renames it on disk; the stored name stays the old
+    // one.
+    bool Rename(const char* newName);
+
+    const char* Name() const { return name; }
+
+protected:
+    // Stores name; true (and an empty name) when it is missing or too long.
+    bool StoreName(const char* newName);
+
+    char name[kMaxName + 1];
+};

@@ -1,0 +1,266 @@
+#include "chessdb/File32.h"
+
+#include <climits>
+#include <cstring>
+#include <sys/types.h>
+
+#include "chessdb/LittleEndian.h"
+
+struct File32::Stream {
+    std::FILE* f = nullptr;
+    // C streams need a seek between a read and a following write (and back);
+    // the index code alternates the two, so the stream remembers its last one.
+    enum { none, reading, writing } last = none;
+};
+
+File32::File32() = default;
+
+File32::File32(const File32& other) : File(other), stream(other.stream) {}
+
+File32& File32::operator=(const File32& other) {
+    if (this != &other) {
+        Release();
+        File::operator=(other);
+        stream = other.stream;
+    }
+    return *this;
+}
+
+File32::~File32() { Release(); }
+
+void File32::Release() {
+    if (stream && stream.use_count() == 1)
+        Close();
+    stream.reset();
+}
+
+bool File32::OpenStream(const char* newName, const char* how) {
+    Release();
+    if (StoreName(newName))
+        return true;
+    std::FILE* f = std::fopen(name, how);
+    if (!f)
+        return true;
+    stream = std::make_shared<Stream>();
+    stream->f = f;
+    return false;
+}
+
+bool File32::Open(const char* newName, int mode) {
+    char how[4];
+    int i = 0;
+    how[i++] = (mode & kAppend) ? 'a' : (mode & kWrite) ? 'w' : 'r';
+    if (mode & kReadWrite)
+        how[i++] = '+';
+    if (mode & kBinary)
+        how[i++] = 'b';
+    how[i] = '\0';
+    return OpenStream(newName, how);
+}
+
+bool File32::Create(const char* newName, int mode) {
+    char how[4];
+    int i = 0;
+    how[i++] = (mode & kAppend) ? 'a' : 'w';
+    if (mode & kReadWrite)
+        how[i++] = '+';
+    if (mode & kBinary)
+        how[i++] = 'b';
+    how[i] = '\0';
+    return OpenStream(newName, how);
+}
+
+bool File32::Close() {
+    if (!IsOpen())
+        return false;
+    // fclose releases the stream even when flushing its buffer fails, so the
+    // stream is forgotten in either case; only the result tells the failure.
+    bool failed = std::fclose(stream->f) != 0;
+    stream->f = nullptr;
+    stream->last = Stream::none;
+    return failed;
+}
+
+bool File32::Flush() {
+    if (!IsOpen())
+        return true;
+    return std::fflush(stream->f) != 0;
+}
+
+bool File32::IsOpen() const { return stream && stream->f; }
+
+std::FILE* File32::Reading() {
+    if (!IsOpen())
+        return nullptr;
+    if (stream->last == Stream::writing && fseeko(stream->f, 0, SEEK_CUR) != 0)
+        return nullptr;
+    stream->last = Stream::reading;
+    return stream->f;
+}
+
+std::FILE* File32::Writing() {
+    if (!IsOpen())
+        return nullptr;
+    if (stream->last == Stream::reading && fseeko(stream->f, 0, SEEK_CUR) != 0)
+        return nullptr;
+    stream->last = Stream::writing;
+    return stream->f;
+}
+
+bool File32::Seek(int64_t offset, int whence) {
+    if (!IsOpen())
+        return true;
+    stream->last = Stream::none;
+    return fseeko(stream->f, static_cast<off_t>(offset), whence) != 0;
+}
+
+bool File32::SeekSet(FileLoc loc) {
+    int64_t pos = loc.Value();
+    if (pos < 0 || pos > INT32_MAX)
+        return true;
+    return Seek(pos, SEEK_SET);
+}
+
+bool File32::SeekEnd(int n) { return Seek(n, SEEK_END); }
+bool File32::SeekCur(int n) { return Seek(n, SEEK_CUR); }
+bool File32::SeekEndPtr(int n) { return Seek(int64_t{n} * 4, SEEK_END); }
+bool File32::SeekCurPtr(int n) { return Seek(int64_t{n} * 4, SEEK_CUR); }
+
+bool File32::Location(FileLoc& loc) {
+    if (!IsOpen()) {
+        loc.Loc32(0);
+        return true;
+    }
+    off_t pos = ftello(stream->f);
+    if (pos < 0 || pos > INT32_MAX) {
+        loc.Loc32(0);
+        return true;
+    }
+    loc.Loc32(static_cast<int32_t>(pos));
+    return false;
+}
+
+bool File32::ReadLoc(FileLoc& loc) {
+    int v;
+    if (Read32(v)) {
+        loc.Loc32(0);
+        return true;
+    }
+    loc.Loc32(v);
+    return false;
+}
+
+bool File32::WriteLoc() { return Write32(0); }
+
+bool File32::WriteLoc(const FileLoc& loc) {
+    int64_t pos = loc.IsInitialized() ? loc.Value() : 0;
+    // A position that four bytes cannot hold would come back as another one.
+    if (pos < 0 || pos > INT32_MAX)
+        return true;
+    return Write32(static_cast<int>(pos));
+}
+
+bool File32::Put(const unsigned char* bytes, int n) {
+    std::FILE* f = Writing();
+    if (!f)
+        return true;
+    for (int i = 0; i < n; i++)
+        if (std::fputc(bytes[i], f) == EOF)
+            return true;
+    return false;
+}
+
+bool File32::Get(unsigned char* bytes, int n) {
+    std::FILE* f = Reading();
+    if (!f)
+        return true;
+    return std::fread(bytes, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n);
+}
+
+bool File32::Write8(int v) {
+    unsigned char b[1];
+    toLittleEndian(static_cast<uint32_t>(v), b, 1);
+    return Put(b, 1);
+}
+bool File32::Write16(int v) {
+    unsigned char b[2];
+    toLittleEndian(static_cast<uint32_t>(v), b, 2);
+    return Put(b, 2);
+}
+bool File32::Write24(int v) {
+    unsigned char b[3];
+    toLittleEndian(static_cast<uint32_t>(v), b, 3);
+    return Put(b, 3);
+}
+bool File32::Write32(int v) {
+    unsigned char b[4];
+    toLittleEndian(static_cast<uint32_t>(v), b, 4);
+    return Put(b, 4);
+}
+bool File32::Write64(uint64_t v) {
+    unsigned char b[8];
+    toLittleEndian(v, b, 8);
+    return Put(b, 8);
+}
+
+bool File32::Read8(int& v) {
+    unsigned char b[1];
+    if (Get(b, 1))
+        return true;
+    v = b[0];
+    return false;
+}
+bool File32::Read16(int& v) {
+    unsigned char b[2];
+    if (Get(b, 2))
+        return true;
+    v = static_cast<int16_t>(fromLittleEndian(b, 2));
+    return false;
+}
+bool File32::Read24(int& v) {
+    unsigned char b[3];
+    if (Get(b, 3))
+        return true;
+    v = static_cast<int>(fromLittleEndian(b, 3));
+    return false;
+}
+bool File32::Read32(int& v) {
+    unsigned char b[4];
+    if (Get(b, 4))
+        return true;
+    v = static_cast<int32_t>(static_cast<uint32_t>(fromLittleEndian(b, 4)));
+    return false;
+}
+bool File32::Read64(uint64_t& v) {
+    unsigned char b[8];
+    if (Get(b, 8))
+        return true;
+    v = fromLittleEndian(b, 8);
+    return false;
+}
+
+bool File32::WriteStr(const char* text) {
+    std::FILE* f = text ? Writing() : nullptr;
+    if (!f)
+        return true;
+    return std::fputs(text, f) == EOF;
+}
+
+bool File32::ReadStr(char* buffer, int max) {
+    std::FILE* f = buffer ? Reading() : nullptr;
+    if (!f)
+        return true;
+    int n = 0;
+    while (n < max) {
+        int c = std::fgetc(f);
+        if (c == EOF) {
+            buffer[n] = '\0';
+            return true;
+        }
+        if (c == 0 || c == '\n')
+            break;
+        buffer[n++] = static_cast<char>(c);
+    }
+    buffer[n] = '\0';
+    return false;
+}

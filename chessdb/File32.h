@@ -1,0 +1,57 @@
+// A File on a buffered C stream, with 32-bit file positions.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "chessdb/File.h"
+
+class File32 : public File {
+public:
+    File32();
+    // Copies share the open stream: Close through any of them closes it for
+    // all, and the last copy to go away closes it when still open.
+    File32(const File32& other);
+    File32& operator=(const File32& other);
+    ~File32() override;
+
+    bool Open(const char* name, int mode) override;
+    bool Create(const char* name, int mode) override;
+    bool Close() override;
+    bool Flush() override;
+    bool IsOpen() const override;
+    bool SeekSet(FileLoc loc) override;
+    bool SeekEnd(int n) override;
+    bool SeekCur(int n) override;
+    bool SeekEndPtr(int n) override;
+    bool SeekCurPtr(int n) override;
+    bool Location(FileLoc& loc) override;
+    bool ReadLoc(FileLoc& loc) override;
+    bool WriteLoc() override;
+    bool WriteLoc(const FileLoc& loc) override;
+    bool Write8(int v) override;
+    bool Write16(int v) override;
+    bool Write24(int v) override;
+    bool Write32(int v) override;
+    bool Write64(uint64_t v) override;
+    bool Read8(int& v) override;   // 0 to 255
+    bool Read16(int& v) override;  // sign-extended
+    bool Read24(int& v) override;  // 0 to 16,777,215
+    bool Read32(int& v) override;
+    bool Read64(uint64_t& v) override;
+    bool WriteStr(const char* text) override;
+    bool ReadStr(char* buffer, int max) override;
+
+private:
+    struct Stream;
+
+    bool OpenStream(const char* name, const char* how);
+    void Release();
+    std::FILE* Reading();
+    std::FILE* Writing();
+    bool Seek(int64_t offset, int whence);
+    bool Put(const unsigned char* bytes, int n);
+    bool Get(unsigned char* bytes, int n);
+
+    std::shared_ptr<Stream> stream;
+};

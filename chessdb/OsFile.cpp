@@ -1,0 +1,105 @@
+#include "chessdb/OsFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+static_assert(sizeof(off_t) == 8, "handle files need 64-bit offsets (_FILE_OFFSET_BITS=64)");
+
+int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool exclusive) {
+    if (!name || !*name)
+        return -1;
+    int flags = O_CLOEXEC;
+    switch (access) {
+    case OsAccess::Read: flags |= O_RDONLY; break;
+    case OsAccess::ReadWrite: flags |= O_RDWR; break;
+    // A handle without access still has to be able to truncate the file it
+    // creates; POSIX leaves truncation through a read-only descriptor open.
+    case OsAccess::Write:
+    case OsAccess::None: flags |= O_WRONLY; break;
+    }
+    if (create)
+        flags |= O_CREAT;
+    int fd;
+    do {
+        fd = ::open(name, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 || (truncate && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool osClose(int fd) {
+    // close is not retried on EINTR: the descriptor is gone either way on Linux.
+    return ::close(fd) != 0;
+}
+
+bool osSeek(int fd, int64_t offset, int whence, int64_t& result) {
+    off_t r = ::lseek(fd, static_cast<off_t>(offset), whence);
+    if (r < 0)
+        return true;
+    result = r;
+    return false;
+}
+
+std::ptrdiff_t osRead(int fd, void* buffer, std::size_t n) {
+    char* p = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::read(fd, p + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+bool osWrite(int fd, const void* buffer, std::size_t n) {
+    const char* p = static_cast<const char*>(buffer);
+    while (n > 0) {
+        ssize_t r = ::write(fd, p, n);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return true;
+        }
+        if (r == 0)
+            return true;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return false;
+}
+
+bool osSync(int fd) {
+    return ::fdatasync(fd) != 0;
+}
+
+bool osRename(const char* from, const char* to) {
+    return !from || !to || std::rename(from, to) != 0;
+}
+
+bool osDelete(const char* name) {
+    return !name || ::unlink(name) != 0;
+}
+
+int osProcessId() {
+    return static_cast<int>(::getpid());
+}

@@ -1,0 +1,29 @@
+// The operating-system side of the library's handle files: POSIX descriptors
+// with 64-bit offsets, whole-file advisory locks standing in for share modes,
+// renaming, deleting and the process number used in temporary names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class OsAccess { None, Read, Write, ReadWrite };
+
+// Opens name and returns its descriptor, or -1. create makes a missing file;
+// truncate empties it, but only once the lock is held, so that a refused
+// exclusive open never truncates a file someone else is using. exclusive
+// takes the lock that keeps every other opener out; otherwise a shared lock
+// that lets other shared openers in.
+int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool exclusive);
+
+// The functions below return true on failure, as the library does.
+bool osClose(int fd);
+// whence: SEEK_SET, SEEK_CUR or SEEK_END; result receives the new offset.
+bool osSeek(int fd, int64_t offset, int whence, int64_t& result);
+// Reads up to n bytes; returns the number read, 0 at the end, -1 on error.
+std::ptrdiff_t osRead(int fd, void* buffer, std::size_t n);
+// Writes all n bytes or reports failure (a file-size limit, a full disk).
+bool osWrite(int fd, const void* buffer, std::size_t n);
+bool osSync(int fd);
+bool osRename(const char* from, const char* to);
+bool osDelete(const char* name);
+int osProcessId();
