@@ -1,0 +1,31 @@
+// The index functions: one per table and side to move, mapping the squares of
+// a position to its entry in that side's file.
+#pragma once
+
+#include <cstdint>
+
+// first: the men of the colour the table calls White, second: those it calls
+// Black. Man i of piece type t (0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen)
+// is at slot 3t + i, the king at slot 15; squares a1 = 0 .. h8 = 63. ep is the
+// en-passant target square or 127; invert 1 turns the board upside down (the
+// probe sets it when it reads a table with the colours exchanged). The
+// functions check nothing: the probe passes only positions the tables hold.
+using TbIndexFunction = uint64_t (*)(const uint32_t* first, const uint32_t* second, uint32_t ep, int32_t invert);
+
+// index_<table>_w and index_<table>_b; null while the table's scheme is not
+// available, and a probe of such a table finds nothing.
+#define TB(id, name, flags, w_entries, b_entries, scheme, a, b, c, d) \
+    extern const TbIndexFunction index_##name##_w;                    \
+    extern const TbIndexFunction index_##name##_b;
+#include "tablebase/tb_descriptors.inc"
+#undef TB
+
+// What the data table says of each id's scheme, for the probe's checks and
+// for tests: the scheme's name, its piece kinds, and the largest index + 1 of
+// each side (0 while the scheme is not available). Index 0 (kk) is empty.
+struct TbSchemeInfo {
+    const char* scheme;
+    int kinds[4];
+    uint64_t (*range[2])();
+};
+extern const TbSchemeInfo tb_schemes[441];

@@ -1,0 +1,16 @@
+#include "tablebase/tb_malloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void* tb_malloc(size_t bytes)
+{
+    void* p = std::malloc(bytes);
+    if (!p) {
+        // Printed straight away: the print routine may itself need memory.
+        std::printf("*** Cannot allocate %d bytes of memory\n", static_cast<int>(bytes));
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    return p;
+}
