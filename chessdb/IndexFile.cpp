@@ -1,0 +1,457 @@
+#include "chessdb/IndexFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "chessdb/File32.h"
+#include "chessdb/File64.h"
+#include "chessdb/Messages.h"
+#include "chessdb/OsFile.h"
+
+namespace {
+
+constexpr int kEntrySize = 7;
+constexpr uint32_t kValueMask = 0xFFFFFF;
+
+FileLoc at(int64_t pos) { return FileLoc(static_cast<uint64_t>(pos)); }
+
+// Spare slots of an optimised block: enough that entries added afterwards
+// seldom need a block of their own. Single precision on every build, so that
+// the 32-bit x87 program writes the same capacities.
+int32_t optimisedCapacity(int32_t n) {
+    volatile float f = static_cast<float>(n);
+    volatile float root = std::sqrt(static_cast<float>(f));
+    return n + static_cast<int32_t>(root) + 20;
+}
+
+void progress(int b, int n, const char* end) {
+    const char* text = mess.Str(23);
+    std::printf("%d/%d %s%s", b, n, text ? text : "", end);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+IndexFile::IndexFile()
+    : flags(kVersion), buckets(0), searchKey(0), searchMask(0), capacity(0), position(0), count(0) {
+    std::strcpy(name, "null.fxi");
+}
+
+IndexFile::IndexFile(const IndexFile& other)
+    : file(other.file), flags(other.flags), buckets(other.buckets), searchKey(other.searchKey),
+      searchMask(other.searchMask), current(other.current), capacity(other.capacity),
+      position(other.position), count(other.count), bucketCache(other.bucketCache) {
+    std::memcpy(name, other.name, sizeof name);
+}
+
+IndexFile& IndexFile::operator=(const IndexFile& other) {
+    if (this != &other) {
+        Release();
+        std::memcpy(name, other.name, sizeof name);
+        file = other.file;
+        flags = other.flags;
+        buckets = other.buckets;
+        searchKey = other.searchKey;
+        searchMask = other.searchMask;
+        current = other.current;
+        capacity = other.capacity;
+        position = other.position;
+        count = other.count;
+        bucketCache = other.bucketCache;
+    }
+    return *this;
+}
+
+IndexFile::~IndexFile() { Release(); }
+
+void IndexFile::Release() {
+    if (file && file.use_count() == 1)
+        Close();
+    file.reset();
+    bucketCache.reset();
+}
+
+bool IndexFile::StoreName(const char* newName) {
+    if (!newName)
+        return false;  // a missing name keeps the current one
+    std::size_t len = std::strlen(newName);
+    if (len > static_cast<std::size_t>(File::kMaxName))
+        return true;
+    std::memcpy(name, newName, len + 1);
+    return false;
+}
+
+void IndexFile::ResetCache() {
+    bucketCache = std::make_shared<std::vector<FileLoc>>(static_cast<std::size_t>(buckets));
+}
+
+bool IndexFile::Close() {
+    if (file) {
+        if (file->Close())
+            return true;
+        file.reset();
+    }
+    bucketCache.reset();
+    return false;
+}
+
+bool IndexFile::Flush() { return !file || file->Flush(); }
+
+bool IndexFile::IsOpen() const { return file && file->IsOpen(); }
+
+bool IndexFile::Rename(const char* newName) {
+    if (!newName || std::strlen(newName) > static_cast<std::size_t>(File::kMaxName))
+        return true;
+    if (osRename(name, newName))
+        return true;
+    StoreName(newName);
+    return false;
+}
+
+bool IndexFile::Delete() {
+    Close();
+    osDelete(name);
+    return false;
+}
+
+bool IndexFile::Create(const char* newName, int32_t expected) {
+    Release();
+    int32_t m = expected / kAppendedCapacity;
+    if (m > kMaxBuckets)
+        m = kMaxBuckets;
+    buckets = 1;
+    while (buckets < m)
+        buckets *= 2;
+    if (StoreName(newName))
+        return true;
+    if (expected <= kMaxExpected32) {
+        file = std::make_shared<File32>();
+        flags = kVersion;
+    } else {
+        file = std::make_shared<File64>();
+        flags = kVersion | kWide;
+    }
+    // A file that cannot be opened may be someone else's (held under a lock),
+    // so only a file this call made is removed again.
+    if (file->Open(name, File::kWrite | File::kReadWrite | File::kBinary)) {
+        Close();
+        return true;
+    }
+    bool failed = file->Write32(static_cast<int>(flags)) || file->Write32(buckets);
+    for (int b = 0; b < buckets && !failed; b++)
+        failed = file->WriteLoc();
+    // The header must be on disk in full before anyone relies on the index.
+    if (!failed)
+        failed = file->Flush();
+    if (failed) {
+        Delete();
+        return true;
+    }
+    ResetCache();
+    return false;
+}
+
+bool IndexFile::Open(const char* newName) {
+    Release();
+    if (StoreName(newName))
+        return true;
+    auto fail = [this] {
+        Close();
+        return true;
+    };
+    file = std::make_shared<File32>();
+    int v;
+    if (file->Open(name, File::kReadWrite | File::kBinary) || file->Read32(v))
+        return fail();
+    flags = static_cast<uint32_t>(v);
+    uint32_t version = flags & 0xFFF;
+    if (version == 0) {
+        std::fputs("Indexfile belongs to older version and cannot be used\n", stdout);
+        return fail();
+    }
+    if (version != kVersion)
+        return fail();
+    if (Wide()) {
+        file->Close();
+        file = std::make_shared<File64>();
+        if (file->Open(name, File::kReadWrite | File::kBinary) || file->Read32(v))
+            return fail();
+        flags = static_cast<uint32_t>(v);
+    }
+    // A bucket count that is no power of two up to the maximum cannot come
+    // from this code; trusting it would read outside the bucket table.
+    if (file->Read32(v) || v < 1 || v > kMaxBuckets || (v & (v - 1)) != 0)
+        return fail();
+    buckets = v;
+    ResetCache();
+    return false;
+}
+
+bool IndexFile::AddEntry(uint32_t key, int value) {
+    if (!IsOpen() || buckets < 1)
+        return true;
+    if (!bucketCache || bucketCache->size() != static_cast<std::size_t>(buckets))
+        ResetCache();
+    const uint32_t b = key & static_cast<uint32_t>(buckets - 1);
+    FileLoc& cached = (*bucketCache)[b];
+    const int w = LocSize();
+
+    FileLoc block;
+    int64_t link = 8 + int64_t{b} * w;  // where the last stored location came from
+    if (cached.IsInitialized()) {
+        block = cached;
+    } else if (file->SeekSet(at(link)) || file->ReadLoc(block)) {
+        return true;
+    }
+
+    int cap = 0, used = 0;
+    for (;;) {
+        if (!block.IsInitialized()) {
+            // The chain is full: append a block and link it from the stored
+            // location read last. The block goes out before the link, so an
+            // interrupted append leaves an unreachable block, never a link
+            // to nothing.
+            FileLoc fresh;
+            if (file->SeekEnd(0) || file->Location(fresh) || file->Write32(kAppendedCapacity) ||
+                file->Write32(0) || file->SeekCur(kAppendedCapacity * kEntrySize) || file->WriteLoc() ||
+                file->SeekSet(at(link)) || file->WriteLoc(fresh))
+                return true;
+            block = fresh;
+            cached = fresh;
+        }
+        if (file->SeekSet(block) || file->Read32(cap) || file->Read32(used))
+            return true;
+        if (cap < 1 || used < 0 || used > cap)
+            return true;  // not a block this code wrote
+        if (used < cap)
+            break;
+        link = block.Value() + 8 + int64_t{cap} * kEntrySize;
+        FileLoc next;
+        if (file->SeekSet(at(link)) || file->ReadLoc(next))
+            return true;
+        // Blocks are appended, so a chain only ever runs towards the end of
+        // the file; anything else is damage and would loop.
+        if (next.IsInitialized() && next.Value() <= block.Value())
+            return true;
+        block = next;
+        cached = next;
+    }
+    // Entry first, count second: an interrupted add leaves the old count.
+    const int64_t base = block.Value();
+    if (file->SeekSet(at(base + 8 + int64_t{used} * kEntrySize)) ||
+        file->Write32(static_cast<int>(key)) || file->Write24(value) ||
+        file->SeekSet(at(base + 4)) || file->Write32(used + 1))
+        return true;
+    return false;
+}
+
+bool IndexFile::EnterBlock() {
+    if (file->SeekSet(current) || file->Read32(capacity) || file->Read32(count) ||
+        capacity < 1 || count < 0 || count > capacity) {
+        current = FileLoc();
+        return true;
+    }
+    position = 1;
+    return false;
+}
+
+bool IndexFile::StartSearch(uint32_t key, uint32_t mask) {
+    searchKey = key;
+    searchMask = mask;
+    current = FileLoc();
+    capacity = position = count = 0;
+    if (!IsOpen() || buckets < 1)
+        return false;
+    const uint32_t b = key & static_cast<uint32_t>(buckets - 1);
+    if (file->SeekSet(at(8 + int64_t{b} * LocSize())) || file->ReadLoc(current)) {
+        current = FileLoc();
+        return false;
+    }
+    if (current.IsInitialized())
+        EnterBlock();
+    return false;
+}
+
+// Reads the entry at the file position; the value comes back as the 24 bits
+// that were stored, whatever the width of the index.
+bool IndexFile::ReadEntry(uint32_t& key, uint32_t& value) {
+    int k, v;
+    if (file->Read32(k) || file->Read24(v)) {
+        current = FileLoc();
+        return true;
+    }
+    key = static_cast<uint32_t>(k);
+    value = static_cast<uint32_t>(v) & kValueMask;
+    return false;
+}
+
+int IndexFile::FindNext() {
+    if (!IsOpen())
+        return 0;
+    while (current.IsInitialized()) {
+        while (position <= capacity) {
+            if (position > count)
+                return 0;
+            uint32_t key, value;
+            if (ReadEntry(key, value))
+                return 0;
+            position++;
+            if ((key & searchMask) == (searchKey & searchMask))
+                return static_cast<int>(value);
+        }
+        FileLoc next;
+        if (file->ReadLoc(next) || !next.IsInitialized() || next.Value() <= current.Value()) {
+            current = FileLoc();
+            return 0;
+        }
+        current = next;
+        if (EnterBlock())
+            return 0;
+    }
+    return 0;
+}
+
+bool IndexFile::FindSet(int n) {
+    if (!IsOpen())
+        return true;
+    const uint32_t target = static_cast<uint32_t>(n < 0 ? 0 : n);
+    while (current.IsInitialized()) {
+        while (position <= capacity) {
+            if (position > count)
+                return true;
+            uint32_t key, value;
+            if (ReadEntry(key, value))
+                return true;
+            if (value >= target)
+                return file->SeekCur(-kEntrySize);
+            position++;
+        }
+        FileLoc next;
+        if (file->ReadLoc(next) || !next.IsInitialized() || next.Value() <= current.Value()) {
+            current = FileLoc();
+            return true;
+        }
+        current = next;
+        if (EnterBlock())
+            return true;
+    }
+    return true;
+}
+
+bool IndexFile::Optimize() {
+    if (!IsOpen())
+        return false;
+    bucketCache.reset();
+    auto keepUsable = [this] {
+        ResetCache();
+        return true;
+    };
+
+    FileLoc end;
+    if (file->SeekEnd(0) || file->Location(end))
+        return keepUsable();
+    const int64_t size = end.Value();
+    const bool wasWide = Wide();
+    const int64_t estimate = size / kEntrySize - int64_t{LocSize()} * buckets;
+    const bool wide = wasWide || size > kMaxSize32;
+    if (!wasWide && wide)
+        std::fputs("Changing index format to 64-bit addressing\n", stdout);
+    const uint32_t newFlags = flags | (wide ? kWide : 0);
+    int64_t m = estimate / kAppendedCapacity;
+    if (m > kMaxBuckets)
+        m = kMaxBuckets;
+    const int32_t newBuckets = buckets < m ? buckets * 2 : buckets;
+    const int oldW = LocSize(), newW = wide ? 8 : 4;
+
+    // The new file is written beside the index, so that the final rename
+    // stays within one file system and replaces the old file in one step.
+    std::string tempName = name;
+    std::size_t slash = tempName.rfind('/');
+    tempName.erase(slash == std::string::npos ? 0 : slash + 1);
+    tempName += "__TMPREI_" + std::to_string(osProcessId()) + ".fxi";
+
+    std::unique_ptr<File> temp;
+    if (wide)
+        temp = std::make_unique<File64>();
+    else
+        temp = std::make_unique<File32>();
+    if (temp->Open(tempName.c_str(), File::kWrite | File::kReadWrite | File::kBinary))
+        return keepUsable();
+    auto abandon = [&] {
+        temp->Close();
+        osDelete(tempName.c_str());
+        return keepUsable();
+    };
+    bool failed = temp->Write32(static_cast<int>(newFlags)) || temp->Write32(newBuckets);
+    for (int b = 0; b < newBuckets && !failed; b++)
+        failed = temp->WriteLoc();
+    if (failed)
+        return abandon();
+
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (int b = 0; b < newBuckets; b++) {
+        progress(b, newBuckets, "\r");
+        const int old = b & (buckets - 1);
+        FileLoc block;
+        if (file->SeekSet(at(8 + int64_t{old} * oldW)) || file->ReadLoc(block))
+            return abandon();
+        if (!block.IsInitialized())
+            continue;
+        entries.clear();
+        while (block.IsInitialized()) {
+            int cap, used;
+            if (file->SeekSet(block) || file->Read32(cap) || file->Read32(used) || cap < 1 ||
+                used < 0 || used > cap)
+                return abandon();
+            for (int i = 0; i < used; i++) {
+                int k, v;
+                if (file->Read32(k) || file->Read24(v))
+                    return abandon();
+                uint32_t key = static_cast<uint32_t>(k), value = static_cast<uint32_t>(v) & kValueMask;
+                if ((key & static_cast<uint32_t>(newBuckets - 1)) == static_cast<uint32_t>(b) &&
+                    !(key == 0 && value == 0))
+                    entries.emplace_back(key, value);
+            }
+            FileLoc next;
+            if (file->SeekSet(at(block.Value() + 8 + int64_t{cap} * kEntrySize)) || file->ReadLoc(next))
+                return abandon();
+            if (next.IsInitialized() && next.Value() <= block.Value())
+                return abandon();
+            block = next;
+        }
+        const int32_t n = static_cast<int32_t>(entries.size());
+        const int32_t cap = optimisedCapacity(n);
+        FileLoc fresh;
+        failed = temp->SeekEnd(0) || temp->Location(fresh) || temp->Write32(cap) || temp->Write32(n);
+        for (const auto& [key, value] : entries) {
+            if (failed)
+                break;
+            failed = temp->Write32(static_cast<int>(key)) || temp->Write24(static_cast<int>(value));
+        }
+        for (int32_t i = n; i < cap && !failed; i++)
+            failed = temp->Write32(0) || temp->Write24(0);
+        if (failed || temp->WriteLoc() || temp->SeekSet(at(8 + int64_t{b} * newW)) ||
+            temp->WriteLoc(fresh))
+            return abandon();
+    }
+    progress(newBuckets, newBuckets, "\n");
+
+    if (temp->Flush())
+        return abandon();
+    bool closeFailed = temp->Close();
+    if (closeFailed || Close()) {
+        osDelete(tempName.c_str());
+        return keepUsable();
+    }
+    // rename replaces the old file in one step: whatever happens, the name
+    // holds either the old index or the complete new one.
+    std::string target = name;
+    if (osRename(tempName.c_str(), target.c_str())) {
+        osDelete(tempName.c_str());
+        Open(target.c_str());
+        return true;
+    }
+    return Open(target.c_str());
+}

@@ -1,0 +1,89 @@
+// An on-disk hash multimap from 32-bit keys to 24-bit values, kept in one
+// binary file. Entries are only ever added. A key hashes to a bucket by its
+// low bits; a bucket is a chain of blocks of entries, and Optimize rewrites
+// the file with one right-sized block per bucket.
+//
+// Layout (little-endian; stored locations 4 bytes, or 8 in a 64-bit index):
+//   header  flags (version 1, 0x1000 for a 64-bit index), bucket count,
+//           then one stored location per bucket (0: empty)
+//   block   capacity, count, capacity entries of key (4) and value (3),
+//           stored location of the next block of the bucket (0: last)
+//
+// Operations return false on success and true on failure; FindNext returns a
+// value, 0 when the search is exhausted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chessdb/File.h"
+#include "chessdb/FileLoc.h"
+
+class IndexFile {
+public:
+    static constexpr uint32_t kVersion = 1;
+    static constexpr uint32_t kWide = 0x1000;
+    static constexpr int kMaxBuckets = 2048;
+    static constexpr int kAppendedCapacity = 4096;
+    // Above this many expected entries an index is made 64-bit from the start.
+    static constexpr int32_t kMaxExpected32 = 0x4000000;
+    // A 32-bit index grown beyond this many bytes is made 64-bit by Optimize.
+    static constexpr int64_t kMaxSize32 = 0x20000000;
+
+    IndexFile();
+    // Copies share the open file and the bucket cache: Close through either
+    // closes the file for both, and the last copy to go away closes it.
+    IndexFile(const IndexFile& other);
+    IndexFile& operator=(const IndexFile& other);
+    ~IndexFile();
+
+    // A new, empty index sized for the expected number of entries.
+    bool Create(const char* name, int32_t expected);
+    bool Open(const char* name);
+    bool Close();
+    bool Flush();
+    bool IsOpen() const;
+    // Renames the (closed) file on disk and takes the new name; true, keeping
+    // the old name, when the rename fails.
+    bool Rename(const char* newName);
+    // Closes the index and removes its file.
+    bool Delete();
+
+    bool AddEntry(uint32_t key, int value);
+    // Entries whose key AND mask equals key AND mask, in the order added.
+    bool StartSearch(uint32_t key, uint32_t mask);
+    int FindNext();
+    // Moves the running search to its first remaining entry whose value is n
+    // or more; true when the chain ends first.
+    bool FindSet(int n);
+
+    bool Optimize();
+
+    const char* Name() const { return name; }
+    uint32_t Flags() const { return flags; }
+    int32_t Buckets() const { return buckets; }
+
+private:
+    bool Wide() const { return (flags & kWide) != 0; }
+    int LocSize() const { return Wide() ? 8 : 4; }
+    bool StoreName(const char* newName);
+    void Release();
+    void ResetCache();
+    bool EnterBlock();
+    bool ReadEntry(uint32_t& key, uint32_t& value);
+
+    char name[File::kMaxName + 1];
+    std::shared_ptr<File> file;
+    uint32_t flags;
+    int32_t buckets;
+    uint32_t searchKey;
+    uint32_t searchMask;
+    FileLoc current;  // block of the running search; null when exhausted
+    int32_t capacity;
+    int32_t position;  // 1-based slot of the next entry to read
+    int32_t count;
+    // Per bucket, the last block AddEntry reached, so that appending to a
+    // long chain does not walk it again.
+    std::shared_ptr<std::vector<FileLoc>> bucketCache;
+};

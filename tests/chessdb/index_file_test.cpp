@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "chessdb/IndexFile.h"
+#include "scratch.h"
+
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+std::vector<int> findAll(IndexFile& index, uint32_t key, uint32_t mask = 0xFFFFFFFF) {
+    std::vector<int> found;
+    index.StartSearch(key, mask);
+    for (int v; (v = index.FindNext()) != 0;)
+        found.push_back(v);
+    return found;
+}
+
+// Appended blocks: 8 header bytes, 4096 entries of 7 bytes, a 4-byte link.
+constexpr std::size_t kBlock32 = 8 + 4096 * 7 + 4;
+
+}  // namespace
+
+TEST(IndexFile, BucketCountAndWidthFollowTheExpectedSize) {
+    ScratchDir dir;
+    struct Case {
+        int32_t expected;
+        int32_t buckets;
+        uint32_t flags;
+    } cases[] = {
+        {0, 1, 1},          {8191, 1, 1},          {-5, 1, 1},
+        {100000, 32, 1},    {10000000, 2048, 1},   {67108864, 2048, 1},
+        {67108865, 2048, 0x1001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string path = dir.file("b.fxi");
+        IndexFile index;
+        ASSERT_FALSE(index.Create(path.c_str(), c.expected));
+        EXPECT_EQ(index.Buckets(), c.buckets);
+        EXPECT_EQ(index.Flags(), c.flags);
+        ASSERT_FALSE(index.Close());
+        Bytes b = readBytes(path);
+        const std::size_t width = (c.flags & 0x1000) ? 8 : 4;
+        ASSERT_EQ(b.size(), 8 + c.buckets * width);
+        EXPECT_EQ(le32(b, 0), c.flags);
+        EXPECT_EQ(le32(b, 4), static_cast<uint32_t>(c.buckets));
+        EXPECT_EQ(Bytes(b.begin() + 8, b.end()), Bytes(b.size() - 8, 0));
+        ASSERT_FALSE(index.Open(path.c_str()));
+        EXPECT_EQ(index.Buckets(), c.buckets);
+        EXPECT_EQ(index.Flags(), c.flags);
+    }
+}
+
+TEST(IndexFile, BytesOfASmallIndex) {
+    ScratchDir dir;
+    std::string path = dir.file("small.fxi");
+    IndexFile index;
+    ASSERT_FALSE(index.Create(path.c_str(), 0));
+    EXPECT_FALSE(index.AddEntry(0x01020304, 5));
+    EXPECT_FALSE(index.AddEntry(7, 0x123456));
+    ASSERT_FALSE(index.Close());
+
+    Bytes b = readBytes(path);
+    ASSERT_EQ(b.size(), 12 + kBlock32);
+    Bytes head(b.begin(), b.begin() + 34);
+    EXPECT_EQ(head, (Bytes{1, 0, 0, 0,  1, 0, 0, 0,  12, 0, 0, 0,   // header, bucket 0 -> 12
+                           0, 0x10, 0, 0,  2, 0, 0, 0,              // capacity 4096, count 2
+                           4, 3, 2, 1, 5, 0, 0,                     // key, 24-bit value
+                           7, 0, 0, 0, 0x56, 0x34, 0x12}));
+    // Unused slots and the last block's link read as zeros.
+    EXPECT_EQ(Bytes(b.begin() + 34, b.end()), Bytes(b.size() - 34, 0));
+}
+
+TEST(IndexFile, SearchesFollowKeyMaskAndOrder) {
+    ScratchDir dir;
+    IndexFile index;
+    ASSERT_FALSE(index.Create(dir.file("s.fxi").c_str(), 30000));  // 30000 / 4096 = 7: 8 buckets
+    ASSERT_EQ(index.Buckets(), 8);
+    // 0x10 and 0x18 share bucket 0; 0x11 lives in bucket 1.
+    const uint32_t keys[] = {0x10, 0x18, 0x10, 0x11, 0x18, 0x10};
+    for (int i = 0; i < 6; i++)
+        ASSERT_FALSE(index.AddEntry(keys[i], i + 1));
+
+    EXPECT_EQ(findAll(index, 0x10), (std::vector<int>{1, 3, 6}));
+    EXPECT_EQ(findAll(index, 0x18), (std::vector<int>{2, 5}));
+    EXPECT_EQ(findAll(index, 0x20), (std::vector<int>{})) << "same bucket, no entry";
+    EXPECT_EQ(findAll(index, 0x10, 0), (std::vector<int>{1, 2, 3, 5, 6})) << "mask 0: the whole bucket";
+    EXPECT_EQ(findAll(index, 0x10, 0xF), (std::vector<int>{1, 3, 6}));
+
+    index.StartSearch(0x10, 0xFFFFFFFF);
+    EXPECT_FALSE(index.FindSet(4));
+    EXPECT_EQ(index.FindNext(), 6) << "entries of values below 4 are skipped";
+    EXPECT_EQ(index.FindNext(), 0);
+    EXPECT_EQ(index.FindNext(), 0);
+    index.StartSearch(0x10, 0xFFFFFFFF);
+    EXPECT_TRUE(index.FindSet(7));
+}
+
+// The 4097th entry of one bucket opens a second block linked from the first,
+// and 10,000 entries make three blocks. Optimize then doubles the buckets
+// (estimate 86,064 / 7 - 4 = 12,290, above one bucket's 4096) and writes one
+// block per bucket sized n + sqrt(n) + 20, keeping every entry in order.
+TEST(IndexFile, ChainsGrowAndOptimizeKeepsContent) {
+    ScratchDir dir;
+    std::string path = dir.file("chain.fxi");
+    IndexFile index;
+    ASSERT_FALSE(index.Create(path.c_str(), 0));
+    for (int i = 1; i <= 4097; i++)
+        ASSERT_FALSE(index.AddEntry(static_cast<uint32_t>(i % 3) * 2, i));
+    ASSERT_FALSE(index.Flush());
+    Bytes b = readBytes(path);
+    ASSERT_EQ(b.size(), 12 + 2 * kBlock32);
+    EXPECT_EQ(le32(b, 12 + 4), 4096u) << "first block full";
+    EXPECT_EQ(le32(b, 12 + 8 + 4096 * 7), 12 + kBlock32) << "linked to the second";
+    EXPECT_EQ(le32(b, 12 + kBlock32 + 4), 1u);
+
+    for (int i = 4098; i <= 10000; i++)
+        ASSERT_FALSE(index.AddEntry(static_cast<uint32_t>(i % 3) * 2, i));
+    ASSERT_FALSE(index.Flush());
+    ASSERT_EQ(std::filesystem::file_size(path), 86064u);
+
+    ::testing::internal::CaptureStdout();
+    ASSERT_FALSE(index.Optimize());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("2/2 "), std::string::npos);
+    EXPECT_TRUE(index.IsOpen());
+    EXPECT_EQ(index.Buckets(), 2);
+
+    std::vector<int> expected[3];
+    for (int i = 1; i <= 10000; i++)
+        expected[i % 3].push_back(i);
+    for (uint32_t k = 0; k < 3; k++)
+        EXPECT_EQ(findAll(index, k * 2), expected[k]) << "key " << k * 2;
+
+    // Every key is even, so bucket 1 has a block with no entries: capacity 20.
+    b = readBytes(path);
+    EXPECT_EQ(le32(b, 4), 2u);
+    const uint32_t odd = le32(b, 12);
+    ASSERT_NE(odd, 0u);
+    EXPECT_EQ(le32(b, odd), 20u);
+    EXPECT_EQ(le32(b, odd + 4), 0u);
+    const uint32_t even = le32(b, 8);
+    EXPECT_EQ(le32(b, even), 10000u + 100 + 20);
+    EXPECT_EQ(le32(b, even + 4), 10000u);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind("__TMPREI_", 0), std::string::npos);
+
+    // Entries added after optimising fill the spare slots, then chain on.
+    for (int i = 10001; i <= 10200; i++)
+        ASSERT_FALSE(index.AddEntry(0, i));
+    std::vector<int> all = expected[0];
+    for (int i = 10001; i <= 10200; i++)
+        all.push_back(i);
+    EXPECT_EQ(findAll(index, 0), all);
+}
+
+// Values are 24 bits on disk; a 64-bit index must not hand back the large
+// ones as negative numbers, which would end a caller's search early.
+TEST(IndexFile, ValuesReadBackUnsignedInBothWidths) {
+    ScratchDir dir;
+    for (int32_t expected : {0, 67108865}) {
+        SCOPED_TRACE(expected);
+        std::string path = dir.file("v.fxi");
+        IndexFile index;
+        ASSERT_FALSE(index.Create(path.c_str(), expected));
+        ASSERT_FALSE(index.AddEntry(9, 8388608));
+        ASSERT_FALSE(index.AddEntry(9, 16777215));
+        ASSERT_FALSE(index.AddEntry(9, 3));
+        EXPECT_EQ(findAll(index, 9), (std::vector<int>{8388608, 16777215, 3}));
+        index.StartSearch(9, 0xFFFFFFFF);
+        EXPECT_FALSE(index.FindSet(9000000));
+        EXPECT_EQ(index.FindNext(), 16777215);
+        ::testing::internal::CaptureStdout();
+        ASSERT_FALSE(index.Optimize());
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(findAll(index, 9), (std::vector<int>{8388608, 16777215, 3}));
+    }
+}
+
+TEST(IndexFile, OpenRefusesWhatItCannotRead) {
+    ScratchDir dir;
+    std::string path = dir.file("bad.fxi");
+    IndexFile index;
+
+    writeBytes(path, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(index.Open(path.c_str()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Indexfile belongs to older version and cannot be used\n");
+    EXPECT_FALSE(index.IsOpen());
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"version 2", {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"no bucket count", {1, 0, 0, 0}},
+        {"bucket count 0", {1, 0, 0, 0, 0, 0, 0, 0}},
+        {"bucket count 3", {1, 0, 0, 0, 3, 0, 0, 0}},
+        {"bucket count 4096", {1, 0, 0, 0, 0, 0x10, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(path, c.bytes);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(index.Open(path.c_str()));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(index.IsOpen());
+        EXPECT_TRUE(index.AddEntry(1, 1));
+    }
+    EXPECT_TRUE(index.Open(dir.file("missing.fxi").c_str()));
+    EXPECT_TRUE(index.Create((dir.path() + "/" + std::string(300, 'x')).c_str(), 0));
+}
+
+// A damaged chain (a link pointing backwards) ends the search instead of
+// looping, and adding to it is refused.
+TEST(IndexFile, DamagedChainsEndSearches) {
+    ScratchDir dir;
+    std::string path = dir.file("loop.fxi");
+    IndexFile index;
+    ASSERT_FALSE(index.Create(path.c_str(), 0));
+    for (int i = 1; i <= 4096; i++)
+        ASSERT_FALSE(index.AddEntry(1, i));
+    ASSERT_FALSE(index.Close());
+    Bytes b = readBytes(path);
+    b[12 + 8 + 4096 * 7] = 12;  // the full block links to itself
+    writeBytes(path, b);
+    ASSERT_FALSE(index.Open(path.c_str()));
+    EXPECT_EQ(findAll(index, 1).size(), 4096u);
+    EXPECT_TRUE(index.AddEntry(1, 4097));
+}
+
+// The old index stays whole and usable when the rewrite cannot be finished;
+// when it can, the new file replaces the old by one rename in the index's
+// own directory, never the current one.
+TEST(IndexFile, OptimizeLosesNothing) {
+    ScratchDir dir;
+    std::string path = dir.file("keep.fxi");
+    {
+        IndexFile index;
+        ASSERT_FALSE(index.Create(path.c_str(), 0));
+        for (int i = 1; i <= 5000; i++)
+            ASSERT_FALSE(index.AddEntry(static_cast<uint32_t>(i), i));
+    }
+    const Bytes before = readBytes(path);
+    std::vector<int> one = {1};
+
+    // No room for the temporary file: the rewrite fails.
+    ChildResult r = runChild([&] {
+        limitFileSize(before.size() / 2);
+        IndexFile index;
+        if (index.Open(path.c_str()))
+            return 10;
+        if (!index.Optimize())
+            return 11;
+        if (!index.IsOpen() || findAll(index, 4999) != std::vector<int>{4999})
+            return 12;
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readBytes(path), before);
+
+    // The temporary name is taken by a directory: refused, nothing changed.
+    std::string blocker = dir.file("__TMPREI_" + std::to_string(getpid()) + ".fxi");
+    std::filesystem::create_directory(blocker);
+    IndexFile index;
+    ASSERT_FALSE(index.Open(path.c_str()));
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(index.Optimize());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(findAll(index, 1), one);
+    EXPECT_FALSE(index.AddEntry(1, 2)) << "usable after the failure";
+    ASSERT_FALSE(index.Close());
+    std::filesystem::remove(blocker);
+
+    // Working directory gone: a temporary there could not be made.
+    r = runChild([&] {
+        std::string cwd = dir.file("gone");
+        std::filesystem::create_directory(cwd);
+        if (chdir(cwd.c_str()) != 0 || rmdir(cwd.c_str()) != 0)
+            return 10;
+        IndexFile moved;
+        if (moved.Open(path.c_str()) || moved.Optimize())
+            return 11;
+        return findAll(moved, 1) == std::vector<int>{1, 2} ? 0 : 12;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// Copies share the file: the copy's end leaves it open, Close through one
+// closes it for both, and nothing is closed twice.
+TEST(IndexFile, CopiesShareOneFile) {
+    ScratchDir dir;
+    IndexFile a;
+    ASSERT_FALSE(a.Create(dir.file("c.fxi").c_str(), 0));
+    {
+        IndexFile b(a);
+        EXPECT_FALSE(b.AddEntry(3, 30));
+    }
+    EXPECT_TRUE(a.IsOpen());
+    IndexFile c;
+    c = a;
+    EXPECT_FALSE(c.AddEntry(3, 31));
+    EXPECT_EQ(findAll(a, 3), (std::vector<int>{30, 31}));
+    EXPECT_FALSE(a.Close());
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_TRUE(c.AddEntry(3, 32));
+    EXPECT_FALSE(c.Close());
+}
+
+TEST(IndexFile, RenameAndDelete) {
+    ScratchDir dir;
+    std::string from = dir.file("r.fxi"), to = dir.file("renamed.fxi");
+    IndexFile index;
+    ASSERT_FALSE(index.Create(from.c_str(), 0));
+    ASSERT_FALSE(index.AddEntry(1, 1));
+    ASSERT_FALSE(index.Close());
+    EXPECT_FALSE(index.Rename(to.c_str()));
+    EXPECT_EQ(std::string(index.Name()), to);
+    EXPECT_TRUE(index.Rename(dir.file("again.fxi").c_str()) == false);
+    EXPECT_TRUE(index.Rename(dir.file("nowhere/x.fxi").c_str())) << "a failed rename is reported";
+    EXPECT_EQ(std::string(index.Name()), dir.file("again.fxi"));
+    ASSERT_FALSE(index.Open(index.Name()));
+    EXPECT_EQ(findAll(index, 1), (std::vector<int>{1}));
+    EXPECT_FALSE(index.Delete());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("again.fxi")));
+}
+
+// Entries that cannot be written are reported, never counted.
+TEST(IndexFile, AddEntryReportsWriteFailures) {
+    ScratchDir dir;
+    std::string path = dir.file("full.fxi");
+    ChildResult r = runChild([&] {
+        limitFileSize(12 + 8);  // room for the header, not for a block
+        IndexFile index;
+        if (index.Create(path.c_str(), 0))
+            return 10;
+        if (!index.AddEntry(1, 1))
+            return 11;
+        index.StartSearch(1, 0xFFFFFFFF);
+        return index.FindNext() == 0 ? 0 : 12;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readBytes(path).size(), 12u + 8u);
+    IndexFile index;
+    ASSERT_FALSE(index.Open(path.c_str()));
+    EXPECT_EQ(findAll(index, 1), (std::vector<int>{}));
+}
