@@ -272,6 +272,8 @@ bool Position::ParseFEN(const char* fen)
             const char c = *p;
             if (c == '/' || c == ' ')
                 break;
+            if (!c && rank == 7 && file == 8)
+                break;
             if (!c) {
                 std::cout << "BAD FEN: premature end of FEN string" << std::endl;
                 return true;
@@ -313,7 +315,8 @@ bool Position::ParseFEN(const char* fen)
                       << std::endl;
             return true;
         }
-        ++p;
+        if (*p)
+            ++p;
     }
 
     enPassant = -1;
@@ -435,15 +438,16 @@ const char* Position::GetFEN() const
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
             const int32_t code = board[rank * 8 + file];
-            if (code == 0) {
+            // A code without a letter counts as empty, so that the text
+            // can be read back.
+            if (code <= 0 || code >= 16 || letters[code] == ' ') {
                 ++empty;
                 continue;
             }
             if (empty)
                 *p++ = static_cast<char>('0' + empty);
             empty = 0;
-            if (code > 0 && code < 16 && letters[code] != ' ')
-                *p++ = letters[code];
+            *p++ = letters[code];
         }
         if (empty)
             *p++ = static_cast<char>('0' + empty);
