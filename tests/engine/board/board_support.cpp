@@ -69,10 +69,13 @@ BoardSnapshot take_snapshot()
         s.bitboards[i] = bitboards[i];
     for (int i = 0; i < 13; i++)
         s.piece_count[i] = piece_count[i];
-    // Weighted so that a count moved between entries shows too.
-    s.rep_sum = 0;
+    // makemove counts the position it leaves: the count at that key and the
+    // total show a count that takeback fails to give back.
+    s.rep_sum = uint64_t(uint32_t(rep_table[(hash_key >> 32) & 0xFFF])) << 32;
+    uint32_t total = 0;
     for (int i = 0; i < 4096; i++)
-        s.rep_sum += uint64_t(uint32_t(rep_table[i])) * uint64_t(i + 1);
+        total += uint32_t(rep_table[i]);
+    s.rep_sum += total;
     return s;
 }
 
@@ -131,6 +134,16 @@ std::string board_inconsistency()
     if (in_check != int(king_attacked(side)))
         return "in_check";
     return "";
+}
+
+bool play(const char* text)
+{
+    const EngineMove m = root_move(text);
+    if (m == no_move || !makemove(m))
+        return false;
+    ply = 0;
+    gen_moves();
+    return true;
 }
 
 EngineMove root_move(const char* text)

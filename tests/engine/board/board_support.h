@@ -39,6 +39,9 @@ BoardSnapshot take_snapshot();
 // else the name of the first that does not.
 std::string board_inconsistency();
 
+// Plays a root move as the command handlers do (ply back to 0 and the root
+// moves generated again); false when it is not found or refused.
+bool play(const char* text);
 // The root move with this coordinate text, or no_move.
 EngineMove root_move(const char* text);
 // Coordinate texts of the moves of the current ply, in generation order.
