@@ -1,0 +1,52 @@
+// The input thread: reads command lines with the generated scanner and
+// parser and queues one entry per line.
+#pragma once
+
+#include "engine/control/command.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr int token_text_size = 256;
+
+// The value of one token: numbers in `number`, texts in `text`. A text that
+// did not fit is marked too_long and never used cut.
+struct TokenValue {
+    int32_t number;
+    bool too_long;
+    char text[token_text_size];
+};
+
+// What the scanner and the parser share for the line being read.
+struct InputState {
+    CommandEntry entry;
+    char line_buffer[command_line_size];
+    size_t line_length;
+    bool line_open;
+    bool input_ended;
+    // Set when the input ended inside a comment: the line's entry becomes an
+    // error entry with this message.
+    const char* line_error;
+};
+
+// The parser's error routine: turns the entry of the current line into an
+// error entry carrying the message.
+void report_parse_error(InputState& state, const char* message);
+
+// Appends scanned text to the line echo; what does not fit is dropped, the
+// line itself still makes one entry.
+void append_line(InputState& state, const char* text, size_t length);
+
+// Completes the entry of the current line with its echo, queues it and starts
+// the next line.
+void finish_line(InputState& state);
+
+// Reads commands until "quit" or the end of the input, then queues the quit
+// entry. The stream and memory forms exist for the tests and the fuzzer.
+void read_commands(FILE* in);
+void read_command_text(const char* data, size_t size);
+
+void input_thread();
+void start_input_thread();
+void join_input_thread();

@@ -1,0 +1,86 @@
+#include "engine/control/command.h"
+
+#include <algorithm>
+
+CommandEntry command_queue[command_queue_size];
+int queue_write_index = 0;
+int queue_read_index = 0;
+std::atomic<int32_t> command_pending{0};
+std::mutex queue_mutex;
+std::condition_variable queue_cond;
+
+namespace {
+
+int next_slot(int index)
+{
+    return (index + 1) % command_queue_size;
+}
+
+int32_t field(int64_t value, int64_t limit)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, limit));
+}
+
+} // namespace
+
+int32_t pack_time_control(int64_t seconds, int64_t moves, int64_t increment)
+{
+    return field(seconds, 32767) | field(moves, 255) << 16 | field(increment, 127) << 24;
+}
+
+void push_command(const CommandEntry& entry)
+{
+    std::unique_lock<std::mutex> lock(queue_mutex);
+    // One slot always stays free: with the write index on the read index the
+    // queue would look empty and every unread entry would be lost.
+    queue_cond.wait(lock, [] { return next_slot(queue_write_index) != queue_read_index; });
+    command_queue[queue_write_index] = entry;
+    queue_write_index = next_slot(queue_write_index);
+    command_pending.store(1, std::memory_order_release);
+    queue_cond.notify_all();
+}
+
+void consume_command()
+{
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    queue_read_index = next_slot(queue_read_index);
+    command_pending.store(queue_read_index != queue_write_index, std::memory_order_release);
+    queue_cond.notify_all();
+}
+
+void wait_for_command()
+{
+    std::unique_lock<std::mutex> lock(queue_mutex);
+    queue_cond.wait(lock, [] { return command_pending.load() != 0; });
+}
+
+void clear_command_queue()
+{
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    queue_write_index = 0;
+    queue_read_index = 0;
+    command_pending.store(0);
+    queue_cond.notify_all();
+}
+
+int poll_commands()
+{
+    if (!command_pending.load(std::memory_order_acquire))
+        return 0;
+    for (;;) {
+        int before;
+        {
+            std::lock_guard<std::mutex> lock(queue_mutex);
+            if (!command_pending.load())
+                return 0;
+            before = queue_read_index;
+        }
+        if (dispatch_command())
+            return 1;
+        // An entry left unconsumed by a handler that lets the search go on is
+        // for after the search; dispatching it again here would never end.
+        std::lock_guard<std::mutex> lock(queue_mutex);
+        if (queue_read_index == before)
+            return 0;
+    }
+}
