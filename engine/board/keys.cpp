@@ -85,7 +85,7 @@ void key_after_move(EngineMove move, uint64_t& key)
         const int index = castle_index(to);
         if (index < 0) {
             board_print_error("move", "Tried a castle move to an illegal square\n");
-            board_fatal_exit(1);
+            fatal_exit(1);
         }
         if (ep_square > 0)
             k ^= uint64_t(uint32_t(ep_square));

@@ -56,7 +56,7 @@ int class_after_gain(int cls, int32_t material, bool has_queen)
     print_out(out_console, 1, 1, "ply=%d, hply=%d, side=%d, first_move[ply]=%d, first_move[ply+1]=%d\n",
               ply, hply, side, ply >= 0 && ply < max_ply ? first_move[ply] : -1,
               ply >= 0 && ply + 1 < max_ply ? first_move[ply + 1] : -1);
-    board_fatal_exit(1);
+    fatal_exit(1);
 }
 
 // Castling: the tests of the passage squares, then king and rook move.
@@ -197,7 +197,7 @@ int makemove(EngineMove move)
     const int promotion = move_promotion(move);
     if ((flags & mf_promotion) && (promotion < 2 || promotion > 5)) {
         print_out(out_console, 1, 0, "Error in makemove:\nIllegal promotion piece: %d\n", promotion);
-        board_fatal_exit(1);
+        fatal_exit(1);
     }
 
     rep_table[(hash_key >> 32) & 0xFFF]++;
@@ -395,7 +395,7 @@ void takeback()
         const int type = piece > 0 ? piece : -piece;
         if (type < 2 || type > 5) {
             print_out(out_console, 1, 0, "Illegal promotion piece %d\n", piece);
-            board_fatal_exit(1);
+            fatal_exit(1);
         }
         const int pawn = piece > 0 ? 1 : -1;
         bitboard_of(piece) ^= square_bit(to);
@@ -408,7 +408,7 @@ void takeback()
     if (piece == 0 || piece > 6 || piece < -6) {
         show_board();
         print_out(out_console, 1, 0, "Illegal piece moved in takeback: %d\n", piece);
-        board_fatal_exit(1);
+        fatal_exit(1);
     }
 
     board[from] = piece;
@@ -433,7 +433,7 @@ void takeback()
     const int captured = r.captured;
     if (captured > 6 || captured < -6) {
         print_out(out_console, 1, 0, "Illegal piece moved in takeback2: %d\n", captured);
-        board_fatal_exit(1);
+        fatal_exit(1);
     }
     board[to] = captured;
     if (captured) {

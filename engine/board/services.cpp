@@ -1,7 +1,5 @@
 #include "engine/board/services.h"
 
-#include <cstdlib>
-
 #include "engine/board/board.h"
 #include "engine/control/print.h"
 
@@ -21,11 +19,3 @@ void (*board_clear_move_ordering)() = nullptr;
 void (*board_reset_hash)() = nullptr;
 void (*board_allocate_hash)() = nullptr;
 void (*board_new_game)() = start_position;
-void (*board_before_exit)() = nullptr;
-
-void board_fatal_exit(int code)
-{
-    if (board_before_exit)
-        board_before_exit();
-    std::exit(code);
-}

@@ -1,6 +1,6 @@
 // What the board needs from the subsystems around it. Start-up points these
-// at the real routines (protocol errors, the search's tables, the game reset,
-// draining the log); until then the defaults let the board run on its own, as
+// at the real routines (protocol errors, the search's tables, the game
+// reset); until then the defaults let the board run on its own, as
 // in its tests and benchmarks.
 #pragma once
 
@@ -15,9 +15,6 @@ extern void (*board_reset_hash)();
 extern void (*board_allocate_hash)();
 // The game reset that ends init_attack_tables. Default: the start position.
 extern void (*board_new_game)();
-// Called on a fatal path after the message was printed and before the exit,
-// so that the message reaches the log.
-extern void (*board_before_exit)();
 
-// Ends the process after a fatal board error.
-[[noreturn]] void board_fatal_exit(int code);
+// Fatal board errors end through fatal_exit of the print routine, which lets
+// the log writer empty the ring first so that the message reaches the log.
