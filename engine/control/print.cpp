@@ -90,9 +90,19 @@ std::string log_file_name(const char* program_path)
     return name;
 }
 
+void make_stdout_unbuffered()
+{
+    // setvbuf is only defined before the first output, so it is done once.
+    static bool done = false;
+    if (!done) {
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        done = true;
+    }
+}
+
 void start_log(const char* program_path)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    make_stdout_unbuffered();
     // The file is opened before the writer starts, so the writer never sees
     // log_file change under it.
     log_file = nullptr;

@@ -34,6 +34,10 @@ void print_out(int kind, int log, int continued, const char* format, ...)
 // Writes a finished text to the log only (nothing when logging is off).
 void log_only(const char* text);
 
+// Every reply must reach the interface at once; main calls this before it
+// prints anything, start_log calls it again in case it did not.
+void make_stdout_unbuffered();
+
 // Opens the log named after the program path and starts the log writer.
 void start_log(const char* program_path);
 
