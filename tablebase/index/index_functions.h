@@ -21,11 +21,15 @@ using TbIndexFunction = uint64_t (*)(const uint32_t* first, const uint32_t* seco
 #undef TB
 
 // What the data table says of each id's scheme, for the probe's checks and
-// for tests: the scheme's name, its piece kinds, and the largest index + 1 of
-// each side (0 while the scheme is not available). Index 0 (kk) is empty.
+// for tests: the scheme's name, its piece kinds, the index range of each side
+// (the largest index of its formula + 1) and, for schemes that index
+// en-passant positions separately, where that part of each side begins. The
+// functions are null while the scheme is not available (and for sides without
+// an en-passant part). Index 0 (kk) is empty.
 struct TbSchemeInfo {
     const char* scheme;
     int kinds[4];
     uint64_t (*range[2])();
+    uint64_t (*ep_start[2])();
 };
 extern const TbSchemeInfo tb_schemes[441];

@@ -4,6 +4,8 @@
 
 #include "tablebase/index/scheme.h"
 #include "tablebase/index/schemes_3_4.h"
+#include "tablebase/index/schemes_5.h"
+#include "tablebase/index/schemes_5_bare.h"
 
 namespace tb_scheme {
 
@@ -11,10 +13,6 @@ namespace tb_scheme {
     template <int, int, int, int> \
     struct name : NoScheme {};
 
-TB_PENDING(KPPPK) TB_PENDING(KXPPK) TB_PENDING(KXXPK) TB_PENDING(KXXXK) TB_PENDING(KXYPK)
-TB_PENDING(KXYYK) TB_PENDING(KXXYK) TB_PENDING(KXYZK)
-TB_PENDING(KXXKx) TB_PENDING(KXYKx) TB_PENDING(KPPKx) TB_PENDING(KXPKx) TB_PENDING(KXXKp)
-TB_PENDING(KXYKp) TB_PENDING(KPPKp) TB_PENDING(KXPKp)
 TB_PENDING(KXXKxx) TB_PENDING(KXYKxy) TB_PENDING(KXYKxx) TB_PENDING(KXXKxy) TB_PENDING(KXPKxy)
 TB_PENDING(KPPKpp) TB_PENDING(KXPKpp) TB_PENDING(KXPKxp) TB_PENDING(KXXKpp) TB_PENDING(KXYKpp)
 TB_PENDING(KXXKxp) TB_PENDING(KXPKxx) TB_PENDING(KXYKxp) TB_PENDING(KPPPKp) TB_PENDING(KXPPKp)
@@ -46,6 +44,19 @@ template <class S>
 constexpr uint64_t (*range_b())()
 {
     if constexpr (S::built) return &S::range_b;
+    else return nullptr;
+}
+
+template <class S>
+constexpr uint64_t (*ep_start_w())()
+{
+    if constexpr (requires { S::ep_start_w(); }) return &S::ep_start_w;
+    else return nullptr;
+}
+template <class S>
+constexpr uint64_t (*ep_start_b())()
+{
+    if constexpr (requires { S::ep_start_b(); }) return &S::ep_start_b;
     else return nullptr;
 }
 

@@ -76,6 +76,8 @@ struct KPKp {
     }
     static u64 range_w() { return T1<tbP>() * 47 + u64(tb_pawn_pairs) * 14; }
     static u64 range_b() { return range_w(); }
+    static u64 ep_start_w() { return T1<tbP>() * 47; }
+    static u64 ep_start_b() { return T1<tbP>() * 47; }
 };
 
 template <int X, int, int, int>

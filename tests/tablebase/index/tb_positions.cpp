@@ -184,7 +184,7 @@ bool legal(const std::vector<Man>& kinds, const Position& p)
 }
 
 void for_each_legal(const std::vector<Man>& kinds, int side, const std::function<void(const Position&)>& visit,
-                    const std::vector<int>& mover_king_squares)
+                    const std::vector<KingPair>& king_pairs)
 {
     Position p;
     p.side = side;
@@ -211,10 +211,14 @@ void for_each_legal(const std::vector<Man>& kinds, int side, const std::function
             return;
         }
         int i = order[depth];
-        const std::vector<int>* only = (depth == 0 && !mover_king_squares.empty()) ? &mover_king_squares : nullptr;
         int lo = kinds[i].type == 0 ? 8 : 0, hi = kinds[i].type == 0 ? 56 : 64;
         for (int s = lo; s < hi; ++s) {
-            if (only && std::find(only->begin(), only->end(), s) == only->end()) continue;
+            if (!king_pairs.empty() && depth < 2) {
+                bool wanted = false;
+                for (const KingPair& k : king_pairs)
+                    wanted |= depth == 0 ? k.first == s : (k.first == p.sq[order[0]] && k.second == s);
+                if (!wanted) continue;
+            }
             bool clash = false;
             for (size_t d = 0; d < depth; ++d)
                 if (p.sq[order[d]] == s) clash = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tablebase/index/index_functions.h"
@@ -51,10 +52,11 @@ void fill_slots(const std::vector<Man>& kinds, const Position& p, Men& white, Me
 bool legal(const std::vector<Man>& kinds, const Position& p);
 
 // Calls visit for every legal position of the table with the side to move,
-// en-passant positions included. The enumeration may be limited to positions
-// whose first king (the mover's) stands on the given squares.
+// en-passant positions included. The enumeration may be limited to the given
+// squares of the mover's king and the other king.
+using KingPair = std::pair<int, int>;
 void for_each_legal(const std::vector<Man>& kinds, int side, const std::function<void(const Position&)>& visit,
-                    const std::vector<int>& mover_king_squares = {});
+                    const std::vector<KingPair>& king_pairs = {});
 
 // A position's key, the same for all its images under the board symmetries
 // (the left-right mirror with pawns, all eight without) and for any order of
