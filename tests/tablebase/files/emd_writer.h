@@ -296,6 +296,33 @@ inline void reseal(Bytes& file)
     put_be32(file, h - 4, checksum_update(file.data(), h - 4));
 }
 
+// Recomputes every block's stored-bytes checksum from the bytes in the file,
+// then the header's: a damaged block then reaches the decoder itself. Leaves
+// a file alone whose header does not describe its blocks.
+inline void reseal_blocks(Bytes& file)
+{
+    if (file.size() < size_t(tb_fixed_header) + 4)
+        return;
+    uint32_t h = get_be32(file, 64), n = get_be32(file, 72);
+    int b = file[70];
+    uint64_t packed = tb_fixed_header + 8 * uint64_t(n);
+    if (b > 16 || h > file.size() || h < 84 || packed + ((uint64_t(n) + 25) * b + 7) / 8 + 4 > h)
+        return;
+    BitReader r;
+    bits_start(r, file.data() + packed, file.data() + h);
+    uint64_t offset = h;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t stored = bits_take(r, b);
+        if (stored == 0)
+            stored = uint32_t(1) << b;
+        if (offset + stored <= file.size())
+            put_be32(file, tb_fixed_header + 8 * size_t(i) + 4,
+                     checksum_update(file.data() + offset, stored));
+        offset += stored;
+    }
+    reseal(file);
+}
+
 inline Bytes write_emd(const Bytes& plain, const EmdOptions& opt = {},
                        std::vector<uint32_t>* stored_lengths = nullptr)
 {
