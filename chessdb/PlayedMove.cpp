@@ -122,6 +122,14 @@ const char* PlayedMove::SAN() const
     return buffer;
 }
 
+PlayedMove*& PlayedMove::FreeLink(void* storage)
+{
+    static const PlayedMove probe;
+    static const std::ptrdiff_t offset =
+        reinterpret_cast<const char*>(&probe.link) - reinterpret_cast<const char*>(&probe);
+    return *reinterpret_cast<PlayedMove**>(static_cast<char*>(storage) + offset);
+}
+
 void* PlayedMove::operator new(std::size_t size)
 {
     // A derived class of another size cannot share the pool's slots.
@@ -140,11 +148,11 @@ void* PlayedMove::operator new(std::size_t size)
         playedMoveBlocks = block;
         PlayedMove* objects = reinterpret_cast<PlayedMove*>(raw + offset);
         for (int i = 0; i < memChunk; ++i)
-            objects[i].link = i + 1 < memChunk ? &objects[i + 1] : nullptr;
+            FreeLink(&objects[i]) = i + 1 < memChunk ? &objects[i + 1] : nullptr;
         freeStore = objects;
     }
     PlayedMove* object = freeStore;
-    freeStore = object->link;
+    freeStore = FreeLink(object);
     return object;
 }
 
@@ -156,7 +164,6 @@ void PlayedMove::operator delete(void* p, std::size_t size)
         ::operator delete(p);
         return;
     }
-    PlayedMove* object = static_cast<PlayedMove*>(p);
-    object->link = freeStore;
-    freeStore = object;
+    FreeLink(p) = freeStore;
+    freeStore = static_cast<PlayedMove*>(p);
 }

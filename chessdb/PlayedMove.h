@@ -47,6 +47,10 @@ private:
     int32_t index; // number in the generated list, from 1; 0 when not numbered
     PlayedMove* link; // used only while the object waits in the pool
 
+    // The link of a free object, addressed in its raw storage: no object
+    // lives there while it waits in the pool.
+    static PlayedMove*& FreeLink(void* storage);
+
     static PlayedMove* freeStore;
     static const int memChunk = 20;
 };
