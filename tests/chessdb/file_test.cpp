@@ -55,6 +55,26 @@ TYPED_TEST(FileTest, NumbersAreLittleEndianByteByByte) {
     EXPECT_EQ(v, 77);
 }
 
+// Callers alternate reads and writes without seeking in between; a C stream
+// left to itself would lose or misplace bytes there.
+TYPED_TEST(FileTest, ReadsAndWritesAlternate) {
+    TypeParam f;
+    ASSERT_FALSE(f.Create(this->path.c_str(), kCreate));
+    EXPECT_FALSE(f.Write32(0x04030201));
+    EXPECT_FALSE(f.SeekSet(FileLoc(int32_t{0})));
+    int v;
+    EXPECT_FALSE(f.Read8(v));
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(f.Write8(0x22));
+    EXPECT_FALSE(f.Read8(v));
+    EXPECT_EQ(v, 3);
+    EXPECT_FALSE(f.Write16(0x6655));
+    EXPECT_TRUE(f.Read8(v)) << "at the end";
+    EXPECT_FALSE(f.Write8(0x77));
+    EXPECT_FALSE(f.Close());
+    EXPECT_EQ(readBytes(this->path), (Bytes{1, 0x22, 3, 0x55, 0x66, 0x77}));
+}
+
 TYPED_TEST(FileTest, StoredLocationsRoundTrip) {
     const bool wide = std::is_same_v<TypeParam, File64>;
     TypeParam f;
