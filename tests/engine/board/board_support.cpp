@@ -69,13 +69,10 @@ BoardSnapshot take_snapshot()
         s.bitboards[i] = bitboards[i];
     for (int i = 0; i < 13; i++)
         s.piece_count[i] = piece_count[i];
-    // makemove counts the position it leaves: the count at that key and the
-    // total show a count that takeback fails to give back.
-    s.rep_sum = uint64_t(uint32_t(rep_table[(hash_key >> 32) & 0xFFF])) << 32;
-    uint32_t total = 0;
-    for (int i = 0; i < 4096; i++)
-        total += uint32_t(rep_table[i]);
-    s.rep_sum += total;
+    // makemove counts the position it leaves: the count at that key shows a
+    // count that takeback fails to give back (the perft test compares the
+    // whole table once per tree).
+    s.rep_count = rep_table[(hash_key >> 32) & 0xFFF];
     return s;
 }
 

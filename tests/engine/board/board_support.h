@@ -30,7 +30,7 @@ struct BoardSnapshot {
     int32_t scalars[24];
     uint64_t bitboards[20];
     int32_t piece_count[13];
-    uint64_t rep_sum;
+    int32_t rep_count;
     bool operator==(const BoardSnapshot&) const = default;
 };
 BoardSnapshot take_snapshot();

@@ -117,7 +117,9 @@ TEST(Perft, MakeAndTakebackKeepTheStateExact)
                 depth = int(d) + 1;
         if (depth == 0)
             depth = 3;
+        const std::vector<int32_t> counts(rep_table, rep_table + 4096);
         checked_perft(depth, c.name);
+        EXPECT_EQ(std::vector<int32_t>(rep_table, rep_table + 4096), counts) << c.name;
         if (HasFailure())
             return;
     }
