@@ -440,14 +440,18 @@ bool IndexFile::Optimize() {
 
     if (temp->Flush())
         return abandon();
-    bool closeFailed = temp->Close();
-    if (closeFailed || Close()) {
+    if (temp->Close()) {
         osDelete(tempName.c_str());
         return keepUsable();
     }
+    std::string target = name;
+    if (Close()) {
+        osDelete(tempName.c_str());
+        Open(target.c_str());
+        return true;
+    }
     // rename replaces the old file in one step: whatever happens, the name
     // holds either the old index or the complete new one.
-    std::string target = name;
     if (osRename(tempName.c_str(), target.c_str())) {
         osDelete(tempName.c_str());
         Open(target.c_str());
