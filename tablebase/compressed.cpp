@@ -132,11 +132,14 @@ int build_decode_table(int16_t* table, const unsigned char* lengths, int n, int 
         code = (code + per_length[len - 1]) << 1;
         next_code[len] = code;
     }
-    std::vector<int> order; // canonical order: code values rise along it
+    // Canonical order (code values rise along it), by a counting sort.
+    int start[33] = {};
     for (int len = 1; len <= 31; len++)
-        for (int s = 0; s < n; s++)
-            if (lengths[s] == len)
-                order.push_back(s);
+        start[len + 1] = start[len] + per_length[len];
+    std::vector<int> order(static_cast<size_t>(used));
+    for (int s = 0; s < n; s++)
+        if (lengths[s])
+            order[size_t(start[lengths[s]]++)] = s;
     std::vector<uint32_t> codes(n, 0);
     int max_len = 0;
     for (int s : order) {

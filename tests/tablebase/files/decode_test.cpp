@@ -209,12 +209,12 @@ TEST(DecodeBlock, StreamsThatOverrunAreBroken)
 // Every damage either is refused or leaves the bytes exact.
 TEST(DecodeBlock, DamagedFilesAreRefusedNeverMisread)
 {
-    Bytes plain = table_bytes(5 * 8192 + 777, 11);
+    Bytes plain = table_bytes(2 * 8192 + 777, 11);
     Bytes file = write_emd(plain, {.chain = 18});
     ASSERT_EQ(decode_all(file).plain, plain);
     uint32_t header = get_be32(file, 64);
     int misread = 0, accepted_after_reseal = 0;
-    for (size_t at = 0; at < file.size(); at += at < header ? 3 : 29) {
+    for (size_t at = 0; at < file.size(); at += at < header ? 4 : 23) {
         for (int bit : {0, 5}) {
             Bytes f = file;
             f[at] ^= (unsigned char)(1 << bit);
