@@ -79,6 +79,10 @@ void key_after_move(EngineMove move, uint64_t& key)
     const int from = move_from(move), to = move_to(move);
     const uint32_t flags = move_flags(move);
     uint64_t k = hash_key;
+    if (from > 63 || to > 63) {  // not a move of any position
+        key = k;
+        return;
+    }
 
     if (flags & mf_castle) {
         static const int rook_squares[4][2] = {{63, 61}, {56, 59}, {7, 5}, {0, 3}};

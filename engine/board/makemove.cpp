@@ -328,6 +328,8 @@ int makemove(EngineMove move)
 
 void takeback()
 {
+    if (hply <= 0)  // nothing to take back
+        return;
     side = -side;
     xside = -xside;
     ply--;

@@ -216,6 +216,7 @@ void init_board()
         ep_square = -1;
 
     ply = hply = fifty = 0;
+    first_move[0] = 0;
     if (board_reset_hash)
         board_reset_hash();
     compute_keys();
