@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "chessdb/IndexFile.h"
@@ -288,6 +290,43 @@ TEST(IndexFile, OptimizeLosesNothing) {
         return findAll(moved, 1) == std::vector<int>{1, 2} ? 0 : 12;
     });
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// A process killed in the middle of Optimize leaves the old index or the new
+// one under the name, each complete.
+TEST(IndexFile, OptimizeKilledHalfWay) {
+    ScratchDir dir;
+    std::string path = dir.file("killed.fxi");
+    {
+        IndexFile index;
+        ASSERT_FALSE(index.Create(path.c_str(), 256 * 4096));
+        for (int i = 1; i <= 25600; i++)
+            ASSERT_FALSE(index.AddEntry(static_cast<uint32_t>(i), i));
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        IndexFile index;
+        _exit(index.Open(path.c_str()) || index.Optimize() ? 1 : 0);
+    }
+    close(fds[1]);
+    // Kill it once it reports progress on the tenth bucket.
+    std::string seen;
+    char buf[256];
+    ssize_t n;
+    while (seen.find("10/") == std::string::npos && (n = read(fds[0], buf, sizeof buf)) > 0)
+        seen.append(buf, static_cast<std::size_t>(n));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fds[0]);
+
+    IndexFile index;
+    ASSERT_FALSE(index.Open(path.c_str()));
+    for (int i = 1; i <= 25600; i += 97)
+        ASSERT_EQ(findAll(index, static_cast<uint32_t>(i)), std::vector<int>{i}) << i;
 }
 
 // Copies share the file: the copy's end leaves it open, Close through one
