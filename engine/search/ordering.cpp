@@ -1,0 +1,363 @@
+// Move ordering: one integer scale for every kind of move, the lazy move
+// selection of the main search, internal iterative deepening, and the
+// ordering of the root moves between iterations.
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/board/board.h"
+#include "engine/board/see.h"
+#include "engine/eval/eval.h"
+#include "engine/eval/values.h"
+#include "engine/search/neighbours.h"
+#include "engine/search/search.h"
+#include "engine/search/tt.h"
+
+int32_t move_stage[max_ply];
+int32_t moves_scored[max_ply];
+uint64_t enemy_pawn_attacks;
+
+constexpr uint64_t file_a = 0x0101010101010101ULL;
+constexpr uint64_t file_h = 0x8080808080808080ULL;
+
+// Squares that the pawns of the given colour attack.
+static uint64_t pawn_attack_set(int32_t colour)
+{
+    if (colour > 0)
+        return ((white_pawns & ~file_h) >> 7) | ((white_pawns & ~file_a) >> 9);
+    return ((black_pawns & ~file_a) << 7) | ((black_pawns & ~file_h) << 9);
+}
+
+void compute_enemy_pawn_attacks()
+{
+    enemy_pawn_attacks = pawn_attack_set(xside);
+}
+
+static const int32_t (*square_table(int32_t type))[64]
+{
+    switch (type) {
+    case 1: return pawn_pst;
+    case 2: return knight_pst;
+    case 3: return bishop_pst;
+    case 4: return rook_pst;
+    case 5: return queen_pst;
+    default: return king_pst;
+    }
+}
+
+static int32_t (*history_of(int32_t colour))[64]
+{
+    return colour > 0 ? white_history : black_history;
+}
+
+void score_move(MoveEntry* entry)
+{
+    const EngineMove m = entry->move;
+    const int from = move_from(m), to = move_to(m);
+    const uint32_t flags = move_flags(m);
+
+    if (flags & mf_promotion) {
+        int32_t v = see_full(from, to, move_promotion(m));
+        if (v >= -15)
+            entry->score = v + (move_promotion(m) == 5 ? 0x6000000 : 0x400000);
+        else
+            entry->score = v;
+        return;
+    }
+    if (flags & mf_capture) {
+        int32_t c = see_capture(from, to, 0) + 0x10000;
+        if (c >= 65516)   // loses at most 20: still among the good captures
+            c += 0x6000000;
+        int32_t victim = (flags & mf_ep) ? 1 : std::abs(board[to]);
+        entry->score = c + (piece_value[victim] >> 2);
+        return;
+    }
+    if (m == mate_killer[ply]) {
+        entry->score = 0x6000000;
+        return;
+    }
+    if (m == killers[ply][0]) {
+        entry->score = 0x2000000;
+        return;
+    }
+    if (m == killers[ply][1]) {
+        entry->score = 0x1800000;
+        return;
+    }
+    if (ply > 2 && m == killers[ply - 2][0]) {
+        entry->score = 0xFFFFF6;
+        return;
+    }
+    if (ply > 2 && m == killers[ply - 2][1]) {
+        entry->score = 0xFFFFEC;
+        return;
+    }
+    if (flags & mf_castle) {
+        entry->score = 0x800000;
+        return;
+    }
+
+    const int32_t type = std::abs(board[from]);
+    int32_t score = 0x10000;
+    if (type > 1) {
+        // A piece stepping onto a pawn-attacked square is likely lost; one
+        // that stands attacked by a pawn should move.
+        if (enemy_pawn_attacks & square_bit(to))
+            score = 0x10000 - piece_value[type];
+        if (enemy_pawn_attacks & square_bit(from))
+            score += piece_value[type] + 0x20000;
+    }
+    score += history_of(side)[from][to];
+    const int32_t phase = side > 0 ? black_phase : white_phase;
+    const int mirror = side > 0 ? 0 : 56;
+    const int32_t* pst = square_table(type)[phase];
+    score += 2 * (pst[to ^ mirror] - pst[from ^ mirror]);
+    entry->score = score;
+}
+
+void score_ply_moves()
+{
+    compute_enemy_pawn_attacks();
+    for (int i = first_move[ply]; i < first_move[ply + 1]; i++)
+        score_move(&move_stack[i]);
+}
+
+static int find_ply_move(EngineMove m)
+{
+    for (int i = first_move[ply]; i < first_move[ply + 1]; i++)
+        if (move_stack[i].move == m)
+            return i;
+    return -1;
+}
+
+void sort_moves()
+{
+    const int first = first_move[ply], end = first_move[ply + 1];
+    int start = first;
+    if (hash_move != no_move) {
+        int i = find_ply_move(hash_move);
+        if (i >= 0) {
+            MoveEntry t = move_stack[first];
+            move_stack[first] = move_stack[i];
+            move_stack[i] = t;
+            start = first + 1;
+        }
+    }
+    for (int i = start; i < end - 1; i++) {
+        int best = i;
+        for (int j = i + 1; j < end; j++)
+            if (move_stack[j].score > move_stack[best].score)
+                best = j;
+        if (best != i) {
+            MoveEntry t = move_stack[i];
+            move_stack[i] = move_stack[best];
+            move_stack[best] = t;
+        }
+    }
+}
+
+// Removes entry i from the current ply's list; the last entry fills the hole.
+static void remove_ply_move(int i)
+{
+    int last = --first_move[ply + 1];
+    move_stack[i] = move_stack[last];
+}
+
+EngineMove next_move(int32_t* score, int32_t alpha, int32_t beta, int32_t depth)
+{
+    const int p = ply;
+    if (move_stage[p] == 0) {
+        move_stage[p] = 1;
+        if (hash_move != no_move) {
+            int i = find_ply_move(hash_move);
+            if (i >= 0) {
+                MoveEntry e = move_stack[i];
+                if (!moves_scored[p]) {
+                    compute_enemy_pawn_attacks();
+                    score_move(&e);
+                }
+                *score = e.score;
+                remove_ply_move(i);
+                if (makemove(e.move))
+                    return e.move;
+            }
+        }
+        // Without a table move, a shallower search of this node finds one; not
+        // worth it where a null window is far out of reach.
+        if (depth >= iidmindepth && !(beta - alpha <= 1 && eval_quick() * side <= alpha - 100) &&
+            node_type[p] != 1) {
+            EngineMove m = iid(alpha, beta, depth, score);
+            hash_move = m;
+            if (m != no_move) {
+                remove_ply_move(first_move[p]);
+                if (makemove(m))
+                    return m;
+            }
+        }
+    }
+    first_child_pending = 0;
+    if (!moves_scored[p]) {
+        hash_move = no_move;
+        score_ply_moves();
+        moves_scored[p] = 1;
+    }
+    while (first_move[p + 1] > first_move[p]) {
+        int best = -1;
+        int32_t best_score = -1000000000;
+        for (int i = first_move[p]; i < first_move[p + 1]; i++)
+            if (move_stack[i].score > best_score) {
+                best_score = move_stack[i].score;
+                best = i;
+            }
+        if (best < 0)
+            best = first_move[p];
+        MoveEntry e = move_stack[best];
+        remove_ply_move(best);
+        if (makemove(e.move)) {
+            *score = e.score;
+            return e.move;
+        }
+    }
+    return no_move;
+}
+
+EngineMove iid(int32_t alpha, int32_t beta, int32_t depth, int32_t* score)
+{
+    const int p = ply;
+    const int32_t d = depth - 512 < depth / 2 ? depth - 512 : depth / 2;
+    if (d < iidmindepth) {
+        if (!moves_scored[p]) {
+            score_ply_moves();
+            moves_scored[p] = 1;
+        }
+        sort_moves();
+    } else {
+        hash_move = iid(alpha, beta, d, score);
+    }
+
+    int best = -1;
+    int32_t best_score = 0;
+    int legal = 0;
+    for (int i = first_move[p]; i < first_move[p + 1]; i++) {
+        const EngineMove m = move_stack[i].move;
+        if (!makemove(m))
+            continue;
+        if (node_type[p] == 0)
+            node_type[p + 1] = legal == 0 ? 0 : 2;
+        else
+            node_type[p + 1] = 3 - node_type[p];
+        legal++;
+        int32_t s = -search(-beta, -alpha, d - 256, 0);
+        takeback();
+        if (s > alpha) {
+            best = i;
+            best_score = move_stack[i].score;
+            if (s >= beta)
+                break;
+            alpha = s;
+        }
+    }
+    if (best < 0)
+        return no_move;
+    MoveEntry e = move_stack[best];
+    for (int i = best; i > first_move[p]; i--)
+        move_stack[i] = move_stack[i - 1];
+    move_stack[first_move[p]] = e;
+    *score = best_score;
+    return e.move;
+}
+
+void root_move_scores(int32_t plies)
+{
+    if (plies < 1)
+        plies = 1;
+    const int end = first_move[1];
+    int64_t max_nodes = 0;
+    int32_t max_hist = 0, min_hist = 0xC0000;
+    int32_t max_score = -32767, min_score = 32767;
+    int32_t (*history)[64] = history_of(side);
+    for (int i = 0; i < end; i++) {
+        const EngineMove m = move_stack[i].move;
+        const int32_t h = history[move_from(m)][move_to(m)];
+        if (root_info[i].nodes > max_nodes)
+            max_nodes = root_info[i].nodes;
+        if (h > max_hist)
+            max_hist = h;
+        if (!(move_flags(m) & mf_capture) && h < min_hist)
+            min_hist = h;
+        if (move_stack[i].score > max_score)
+            max_score = move_stack[i].score;
+        if (move_stack[i].score < min_score)
+            min_score = move_stack[i].score;
+        if (m == pv[0][0].move)
+            root_info[i].pv_depth = plies;
+    }
+    if (end > 0)
+        root_info[0].nodes = static_cast<int32_t>(max_nodes);
+
+    // 64-bit intermediates: node counts of long searches overflow 60 x nodes.
+    int64_t score_span = int64_t(max_score) - min_score + 1;
+    int64_t hist_span = int64_t(max_hist) - min_hist + 1;
+    if (score_span == 0)
+        score_span = 1;
+    if (hist_span == 0)
+        hist_span = 1;
+    for (int i = 0; i < end; i++) {
+        const EngineMove m = move_stack[i].move;
+        const int32_t h = history[move_from(m)][move_to(m)];
+        int64_t a = 25 * (int64_t(move_stack[i].score) - min_score) / score_span + root_info[i].bound;
+        int64_t b = 15 * (int64_t(h) - min_hist) / hist_span + 60 * int64_t(root_info[i].nodes) / (max_nodes + 1);
+        if (move_flags(m) & mf_pawn)
+            b += 1;
+        if (move_flags(m) & (mf_capture | mf_promotion)) {
+            int64_t x = see_capture(move_from(m), move_to(m), move_promotion(m)) / 100 - plies +
+                        move_promotion(m) + 5;
+            if (x >= 0)
+                b += x;
+        }
+        int64_t score = 20 * int64_t(root_info[i].pv_depth) / plies + a + b;
+        move_stack[i].score = static_cast<int32_t>(score);
+    }
+}
+
+static void swap_root(int i, int j)
+{
+    MoveEntry t = move_stack[i];
+    move_stack[i] = move_stack[j];
+    move_stack[j] = t;
+    RootInfo r = root_info[i];
+    root_info[i] = root_info[j];
+    root_info[j] = r;
+}
+
+void order_root_moves()
+{
+    const int end = first_move[1];
+    if (end < 1)
+        return;
+    if (hash_move != no_move) {
+        for (int i = 0; i < end; i++)
+            if (move_stack[i].move == hash_move) {
+                swap_root(0, i);
+                break;
+            }
+    }
+    // Cocktail passes exchanging only on a strictly higher score keep equal
+    // moves in their order.
+    int lo = 1, hi = end - 1;
+    bool swapped = true;
+    while (swapped && lo < hi) {
+        swapped = false;
+        for (int i = lo; i < hi; i++)
+            if (move_stack[i + 1].score > move_stack[i].score) {
+                swap_root(i, i + 1);
+                swapped = true;
+            }
+        hi--;
+        for (int i = hi; i > lo; i--)
+            if (move_stack[i].score > move_stack[i - 1].score) {
+                swap_root(i, i - 1);
+                swapped = true;
+            }
+        lo++;
+    }
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "books/services.h"
+#include "engine/board/board.h"
+#include "engine/control/settings.h"
+#include "engine/search/neighbours.h"
+#include "engine/search/search.h"
+#include "engine/search/time_control.h"
+#include "search_support.h"
+
+namespace {
+
+constexpr const char* start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+uint32_t period(uint32_t seconds, uint32_t moves, uint32_t increment)
+{
+    return seconds | moves << 16 | increment << 24;
+}
+
+class TimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        set_position(start_fen);
+        out_of_book = 0;
+        ponder = 0;
+        last_ponder_hit = 1;
+        opponent_time = 0;
+        sudden_death = 0;  // as at the start of a game
+        start_time = 1000;
+    }
+    // Runs the allotment and returns what it printed.
+    std::string allot()
+    {
+        testing::internal::CaptureStdout();
+        allot_time();
+        return testing::internal::GetCapturedStdout();
+    }
+    // The "st" command.
+    void st(int32_t seconds)
+    {
+        const uint32_t p = period(seconds, 1, 0);
+        time_controls[0] = time_controls[1] = time_controls[2] = unpack_time_control(p);
+        moves_to_go = 1;
+        time_left = seconds * 1000;
+        current_control = 0;
+        control_start_ply = hply;
+        depth_limit = 64;
+        fixed_depth = 0;
+    }
+};
+
+struct Allotment {
+    const char* name;
+    uint32_t level_seconds, level_moves;
+    int32_t time_cs, otim_cs;  // otim 0: none given
+    int64_t easy, min, max;
+    const char* lines;          // lines that must be printed
+};
+
+TEST_F(TimeTest, AllotmentMatchesTheWorkedFigures)
+{
+    const Allotment cases[] = {
+        {"level 40 5 0, otim 30000", 300, 40, 30000, 30000, 5000, 9639, 48197,
+         "Moves Remaining:             40\nTime Remaining:          296629\n"
+         "Nominal move time:        19279\nNext nominal move time:   12429\n"
+         "Opponent time correction      0\nEasy move time             5000\n"
+         "Minimal move time          9639\nMaximal move time         48197\n"},
+        {"level 40 5 0, otim 20000", 300, 40, 30000, 20000, 5000, 19278, 86755,
+         "Opponent time correction  77116\n"},
+        {"level 0 5 0", 300, 0, 30000, 0, 5000, 8043, 40215, "Nominal move time:        16086\n"},
+    };
+    for (const Allotment& c : cases) {
+        SetUp();
+        const uint32_t p = period(c.level_seconds, c.level_moves, 0);
+        time_set_control(p, p, p);
+        time_update(c.time_cs);
+        if (c.otim_cs)
+            opponent_time = int64_t(c.otim_cs) * 10;
+        time_go();
+        const std::string out = allot();
+        EXPECT_EQ(easy_stop_time - start_time, c.easy) << c.name;
+        EXPECT_EQ(min_stop_time - start_time, c.min) << c.name;
+        EXPECT_EQ(max_stop_time - start_time, c.max) << c.name;
+        EXPECT_NE(out.find(c.lines), std::string::npos) << c.name << "\n" << out;
+        if (c.level_moves == 0)
+            EXPECT_EQ(out.find("Next nominal"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(TimeTest, MoveTimeCommandGivesAboutHalfTheSeconds)
+{
+    st(5);
+    const std::string out = allot();
+    EXPECT_EQ(max_stop_time - start_time, 2500);
+    EXPECT_EQ(min_stop_time - start_time, 500);
+    EXPECT_EQ(easy_stop_time - start_time, 5000);
+    EXPECT_NE(out.find("Maximal move time          2500\n"), std::string::npos) << out;
+    EXPECT_EQ(max_depth, 64);
+}
+
+TEST_F(TimeTest, FixedDepthHasNoDeadlineAndPrintsNothing)
+{
+    depth_limit = 7;
+    fixed_depth = 1;
+    // Late in a long run: the "no limit" deadline must still lie ahead.
+    start_time = (int64_t(1) << 31) - 5;
+    const std::string out = allot();
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_EQ(max_depth, 7);
+    EXPECT_GT(max_stop_time, start_time);
+    EXPECT_EQ(max_stop_time, min_stop_time);
+}
+
+TEST_F(TimeTest, TimeCommandKeepsAReserve)
+{
+    moves_to_go = 20;
+    time_update(6000);
+    EXPECT_EQ(time_left, 56858);
+    moves_to_go = 0;
+    current_control = 0;
+    time_controls[1] = unpack_time_control(period(60, 0, 0));
+    time_update(6000);
+    EXPECT_EQ(time_left, 57000);
+}
+
+TEST_F(TimeTest, ExtremeSettingsStayDefined)
+{
+    // blitzmin 1 in a long sudden-death game with Black to move lowered the
+    // move estimate to zero before dividing by it.
+    const int32_t saved_base = blitzbase, saved_min = blitzmin;
+    blitzbase = 1;
+    blitzmin = 1;
+    const uint32_t p = period(300, 0, 0);
+    time_set_control(p, p, p);
+    time_left = 100000;
+    opponent_time = 50000;
+    side = -1;
+    allot();
+    EXPECT_GE(max_stop_time, start_time);
+    side = 1;
+    blitzbase = saved_base;
+    blitzmin = saved_min;
+
+    // 32767 s per 255 moves: seconds x moves x 1000 passes 32 bits.
+    const uint32_t big = period(32767, 255, 0);
+    time_set_control(big, big, big);
+    time_left = int64_t(32767) * 1000;
+    moves_to_go = 255;
+    sudden_death = 0;
+    max_stop_time = start_time + 1000;
+    testing::internal::CaptureStdout();
+    add_time();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(max_stop_time, start_time);
+    EXPECT_LE(max_stop_time, start_time + time_left);
+}
+
+TEST_F(TimeTest, GoCountsTheMovesLeftInThePeriod)
+{
+    const uint32_t p = period(300, 40, 0);
+    time_set_control(p, p, p);
+    for (int i = 0; i < 90; i++)
+        game_stack[i].move = no_move;
+    hply = 90;  // move 46: six moves into the second period
+    time_go();
+    EXPECT_EQ(moves_to_go, 35);
+    EXPECT_EQ(current_control, 1);
+    EXPECT_EQ(computer_side, side);
+    hply = 0;
+}
+
+}  // namespace
