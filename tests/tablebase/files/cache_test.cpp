@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <tuple>
 
 using namespace tbtest;
@@ -288,6 +290,44 @@ TEST_F(BlockCache, FailedReadDisablesTheExtent)
     // Once the files are closed, the extent stays unreadable.
     close_tb_files();
     EXPECT_EQ(tb_read_block(kpk, 0, 3, 3), tb_no_value);
+}
+
+int open_descriptors()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            n++;
+        closedir(d);
+    }
+    return n - 3; // ".", ".." and the directory itself
+}
+
+// Out of file handles, the cache closes the table files it holds and opens
+// the one it needs again, so no table is dropped.
+TEST_F(BlockCache, OpenFailureClosesTheTableFilesAndRetries)
+{
+    make_cache(8);
+    const int ids[] = {2, 3, 4, 5, 6, 7};
+    for (int id : ids)
+        add_file(id, 0, 0, write_file(dir.file(std::to_string(id) + ".nbw"), pattern_bytes(8192)));
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = rlim_t(open_descriptors() + 2);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    int32_t got[6];
+    for (int i = 0; i < 6; i++)
+        got[i] = tb_read_block(ids[i], 0, 0, uint32_t(100 + i));
+    setrlimit(RLIMIT_NOFILE, &old);
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(got[i], expect_byte(100 + i)) << ids[i];
+        EXPECT_NE(tb_descriptors[ids[i]].file_name[0][0], nullptr) << ids[i];
+    }
+    int open_files = 0;
+    for (int id : ids)
+        open_files += tb_descriptors[id].file[0][0] != nullptr;
+    EXPECT_LT(open_files, 6);
 }
 
 } // namespace
