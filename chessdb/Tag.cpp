@@ -1,9 +1,11 @@
 #include "chessdb/Tag.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 Tag* Tag::freeStore = nullptr;
 
@@ -217,22 +219,30 @@ const char* Tag::TagStrValue() const {
     }
 }
 
+// The link of a free object, addressed in its raw storage: no object lives
+// there while it waits in the pool.
+Tag*& Tag::FreeLink(void* storage) {
+    static_assert(std::is_standard_layout_v<Tag>, "the pool addresses the link by its offset");
+    return *reinterpret_cast<Tag**>(static_cast<char*>(storage) + offsetof(Tag, link));
+}
+
 void* Tag::operator new(std::size_t size) {
     // A derived class of another size cannot share the pool's slots.
     if (size != sizeof(Tag))
         return ::operator new(size);
     if (!freeStore) {
-        Tag* block = static_cast<Tag*>(std::malloc(memChunk * sizeof(Tag)));
+        char* block = static_cast<char*>(std::malloc(memChunk * sizeof(Tag)));
         if (!block) {
             std::fputs("FATAL ERROR: out of memory for tags\n", stderr);
             std::exit(1);
         }
         for (int i = 0; i < memChunk; i++)
-            block[i].link = i + 1 < memChunk ? &block[i + 1] : nullptr;
-        freeStore = block;
+            FreeLink(block + i * sizeof(Tag)) =
+                i + 1 < memChunk ? reinterpret_cast<Tag*>(block + (i + 1) * sizeof(Tag)) : nullptr;
+        freeStore = reinterpret_cast<Tag*>(block);
     }
     Tag* object = freeStore;
-    freeStore = object->link;
+    freeStore = FreeLink(object);
     return object;
 }
 
@@ -243,7 +253,6 @@ void Tag::operator delete(void* p, std::size_t size) {
         ::operator delete(p);
         return;
     }
-    Tag* object = static_cast<Tag*>(p);
-    object->link = freeStore;
-    freeStore = object;
+    FreeLink(p) = freeStore;
+    freeStore = static_cast<Tag*>(p);
 }

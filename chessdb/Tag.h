@@ -68,6 +68,8 @@ private:
     Date date;
     Tag* link;  // used only while the object waits in the pool
 
+    static Tag*& FreeLink(void* storage);
+
     static Tag* freeStore;
     static const int memChunk = 20;
 };
