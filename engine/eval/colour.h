@@ -1,0 +1,140 @@
+// Colour-relative views of the board for the evaluation's mirrored routines.
+// Each White/Black pair of terms is one template instantiated twice, so a term
+// cannot drift out of mirror between the colours. C is 0 for White, 1 for
+// Black; "ahead" is toward the colour's promotion rank, and rel<C>(sq) is the
+// square as that colour sees it (tables are stored from White's side).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "engine/board/board.h"
+#include "engine/control/settings.h"
+#include "engine/eval/eval.h"
+#include "engine/eval/values.h"
+
+namespace evc {
+
+constexpr int W = 0;
+constexpr int B = 1;
+
+inline int popcnt(uint64_t b) { return std::popcount(b); }
+inline int lsb(uint64_t b) { return std::countr_zero(b); }
+inline uint64_t bit(int sq) { return uint64_t(1) << sq; }
+inline int file_of(int sq) { return sq & 7; }
+inline int row_of(int sq) { return sq >> 3; }
+
+template <int C> constexpr int rel(int sq) { return C == W ? sq : sq ^ 56; }
+// Rows counted from the colour's promotion rank: 0 = its eighth rank.
+template <int C> constexpr int rrow(int sq) { return C == W ? sq >> 3 : 7 - (sq >> 3); }
+template <int C> constexpr int fwd() { return C == W ? -8 : 8; }
+template <int C> constexpr int sgn() { return C == W ? 1 : -1; }
+// Piece code of type t for colour C.
+template <int C> constexpr int pc(int t) { return C == W ? t : -t; }
+
+template <int C> inline bool to_move() { return C == W ? side > 0 : side < 0; }
+template <int C> inline uint64_t pawns() { return C == W ? white_pawns : black_pawns; }
+template <int C> inline uint64_t knights() { return C == W ? white_knights : black_knights; }
+template <int C> inline uint64_t bishops() { return C == W ? white_bishops : black_bishops; }
+template <int C> inline uint64_t rooks() { return C == W ? white_rooks : black_rooks; }
+template <int C> inline uint64_t queens() { return C == W ? white_queens : black_queens; }
+template <int C> inline uint64_t men() { return C == W ? white_men : black_men; }
+template <int C> inline int king() { return C == W ? white_king_sq : black_king_sq; }
+template <int C> inline int piece_mat() { return C == W ? white_piece_material : black_piece_material; }
+template <int C> inline int pawn_mat() { return C == W ? white_pawn_material : black_pawn_material; }
+template <int C> inline int phase() { return C == W ? white_phase : black_phase; }
+template <int C> inline int castle_k() { return C == W ? 1 : 4; }
+template <int C> inline int castle_q() { return C == W ? 2 : 8; }
+
+template <int C> inline uint64_t front_span(int sq) { return C == W ? front_span_white[sq] : front_span_black[sq]; }
+template <int C> inline uint64_t back_span(int sq) { return C == W ? front_span_black[sq] : front_span_white[sq]; }
+template <int C> inline uint64_t passed_mask(int sq) { return C == W ? passed_mask_white[sq] : passed_mask_black[sq]; }
+template <int C> inline uint64_t pawn_square(int sq) { return C == W ? pawn_square_white[sq] : pawn_square_black[sq]; }
+template <int C> inline uint64_t pawn_attacks_from(int sq) { return C == W ? white_pawn_attacks[sq] : black_pawn_attacks[sq]; }
+template <int C> inline uint64_t king_zone(int sq) { return C == W ? king_zone_white[sq] : king_zone_black[sq]; }
+// Rows ahead of (strictly nearer the colour's eighth rank than) row r.
+template <int C> inline uint64_t rows_ahead(int sq) { return C == W ? ranks_above[sq >> 3] : ranks_below[sq >> 3]; }
+template <int C> inline uint64_t rows_behind(int sq) { return C == W ? ranks_below[sq >> 3] : ranks_above[sq >> 3]; }
+// The colour's own half of the board (ranks 1-4 for White).
+template <int C> inline uint64_t own_half() { return C == W ? white_half : black_half; }
+// Rank masks by the colour's rank number 1..8.
+template <int C> inline uint64_t rank_n(int n) { return C == W ? rank_mask[8 - n] : rank_mask[n - 1]; }
+
+// Per-side accumulators of the full evaluation.
+template <int C> inline uint64_t& attacks() { return C == W ? white_attacks : black_attacks; }
+template <int C> inline uint64_t& piece_attacks() { return C == W ? white_piece_attacks : black_piece_attacks; }
+template <int C> inline uint64_t& minor_attacks() { return C == W ? white_minor_attacks : black_minor_attacks; }
+template <int C> inline uint64_t& attacks_before_queens() { return C == W ? white_attacks_before_queens : black_attacks_before_queens; }
+template <int C> inline uint64_t& attacks_before_king() { return C == W ? white_attacks_before_king : black_attacks_before_king; }
+template <int C> inline uint64_t& hanging() { return C == W ? white_hanging : black_hanging; }
+template <int C> inline uint64_t& king_flight() { return C == W ? white_king_flight : black_king_flight; }
+template <int C> inline uint64_t& blocked_pawns() { return C == W ? white_blocked_pawns : black_blocked_pawns; }
+template <int C> inline int32_t& attacker_count() { return C == W ? white_attacker_count : black_attacker_count; }
+template <int C> inline int32_t& mobility() { return C == W ? white_mobility : black_mobility; }
+template <int C> inline int32_t& king_attack() { return C == W ? white_king_attack : black_king_attack; }
+template <int C> inline int32_t& king_defence() { return C == W ? white_king_defence : black_king_defence; }
+template <int C> inline int32_t& attack_index() { return C == W ? white_attack_index : black_attack_index; }
+template <int C> inline int32_t& king_safety() { return C == W ? white_king_safety : black_king_safety; }
+template <int C> inline int32_t& open_file_value() { return C == W ? white_open_file_value : black_open_file_value; }
+
+// Pawn-entry fields by colour.
+template <int C> inline uint64_t pe_pawn_attacks(const PawnEntry* e) { return C == W ? e->pawn_attacks_white : e->pawn_attacks_black; }
+template <int C> inline uint64_t& pe_passer_squares(PawnEntry* e) { return C == W ? e->passer_squares_white : e->passer_squares_black; }
+template <int C> inline int pe_shelter(const PawnEntry* e) { return C == W ? e->shelter_white : e->shelter_black; }
+template <int C> inline uint8_t& pe_passed(PawnEntry* e) { return C == W ? e->passed_files_white : e->passed_files_black; }
+template <int C> inline uint8_t& pe_connected(PawnEntry* e) { return C == W ? e->connected_passers_white : e->connected_passers_black; }
+template <int C> inline uint8_t& pe_candidate(PawnEntry* e) { return C == W ? e->candidate_files_white : e->candidate_files_black; }
+template <int C> inline uint8_t& pe_majority(PawnEntry* e) { return C == W ? e->majority_files_white : e->majority_files_black; }
+template <int C> inline uint8_t& pe_pawn_files(PawnEntry* e) { return C == W ? e->pawn_files_white : e->pawn_files_black; }
+template <int C> inline uint8_t& pe_doubled(PawnEntry* e) { return C == W ? e->doubled_files_white : e->doubled_files_black; }
+template <int C> inline uint8_t& pe_isolated(PawnEntry* e) { return C == W ? e->isolated_files_white : e->isolated_files_black; }
+template <int C> inline uint8_t& pe_weak_halfopen(PawnEntry* e) { return C == W ? e->weak_halfopen_white : e->weak_halfopen_black; }
+template <int C> inline uint8_t& pe_only_files(PawnEntry* e) { return C == W ? e->white_only_files : e->black_only_files; }
+
+// Slider reach on the current occupancy.
+inline uint64_t rank_reach(int sq) { return rank_attacks[sq][(occupied >> (8 * (sq >> 3))) & 255]; }
+inline uint64_t file_reach(int sq) { return file_attacks[sq][(occupied_r90 >> (8 * (sq & 7))) & 255]; }
+inline uint64_t a1h8_reach(int sq) { return a1h8_attacks[sq][(occupied_a1h8 >> a1h8_shift[sq]) & a1h8_mask[sq]]; }
+inline uint64_t a8h1_reach(int sq) { return a8h1_attacks[sq][(occupied_a8h1 >> a8h1_shift[sq]) & a8h1_mask[sq]]; }
+inline uint64_t rook_reach(int sq) { return rank_reach(sq) | file_reach(sq); }
+inline uint64_t bishop_reach(int sq) { return a1h8_reach(sq) | a8h1_reach(sq); }
+inline uint64_t queen_reach(int sq) { return rook_reach(sq) | bishop_reach(sq); }
+
+// A set as colour C sees the board (turned over for Black); square colours
+// swap with the turn, so colour tests on such a set are from C's view.
+template <int C> inline uint64_t frame_set(uint64_t b) { return C == W ? b : __builtin_bswap64(b); }
+
+inline bool light_sq(int sq) { return (light_squares >> sq) & 1; }
+// The eight neighbours of a king, or none for a missing king.
+inline uint64_t king_ring(int ksq) { return ksq >= 0 ? king_attacks[ksq] : 0; }
+
+// Pins against the enemy king and discovered checks along the lines of a
+// bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
+// it adds to the piece and feeds the pin sets and the attack points.
+template <int C> int pin_test(int sq, int type) {
+    constexpr int E = 1 - C;
+    const int ek = king<E>();
+    if (ek < 0) return 0;
+    const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
+    const uint64_t l = between[sq][ek] & lines & occupied;
+    if (!l || (l & (l - 1))) return 0;
+    const int m = lsb_index(l);
+    const int mt = board[m] > 0 ? board[m] : -board[m];
+    if (type == 4 && mt == 1) return 0;
+    if (men<E>() & l) {
+        pinned |= l;
+        pinners |= square_bit(sq);
+        const int p = pin_value[phase<E>()][type - 3][mt - 1];
+        const bool pawn_guarded = (pawn_attacks_from<C>(m) & pawns<E>()) != 0;
+        if (!pawn_guarded && mt != 1 && see_value[mt] < see_value[type] + 20) {
+            king_attack<C>() += 2;
+            return p + 10;
+        }
+        king_attack<C>() += 1;
+        return p;
+    }
+    discoverers |= l;
+    return to_move<C>() ? 14 : 7;
+}
+
+}  // namespace evc

@@ -1,0 +1,305 @@
+// Rooks and queens: files, the seventh rank, batteries, mobility into squares
+// the enemy's lesser pieces do not hold, and attack points on the enemy king.
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/eval/colour.h"
+
+using namespace evc;
+
+// clang-format off
+const int32_t rook_pst[4][64] = {
+    {
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+          -5,   -2,    1,    5,    5,    1,   -2,   -5,
+    },
+    {
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+          -3,   -1,    1,    3,    3,    1,   -1,   -3,
+    },
+    {
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+          -1,    0,    0,    1,    1,    0,    0,   -1,
+    },
+    {
+           0,    0,    0,    0,    0,    0,    0,    0,
+           0,    0,    0,    0,    0,    0,    0,    0,
+           0,    0,    0,    0,    0,    0,    0,    0,
+           0,    0,    0,    0,    0,    0,    0,    0,
+           0,    0,    0,    0,    0,    0,    0,    0,
+           0,    0,    0,    0,    0,    0,    0,    0,
+           0,    0,    0,    0,    0,    0,    0,    0,
+           0,    0,    0,    0,    0,    0,    0,    0,
+    },
+};
+
+const int32_t queen_pst[4][64] = {
+    {
+          -2,   -1,    0,    0,    0,    0,   -1,   -2,
+          -1,    3,    5,    5,    5,    5,    3,   -1,
+           0,    4,    4,    6,    6,    4,    4,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    2,    4,    6,    6,    4,    2,    0,
+          -2,    0,    2,    4,    4,    2,    0,   -2,
+          -9,   -6,   -3,   -2,   -2,   -3,   -6,   -9,
+    },
+    {
+          -2,   -1,    0,    0,    0,    0,   -1,   -2,
+          -1,    2,    4,    5,    5,    4,    2,   -1,
+           0,    3,    4,    6,    6,    4,    3,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    2,    4,    6,    6,    4,    2,    0,
+          -2,    0,    2,    4,    4,    2,    0,   -2,
+          -6,   -4,   -2,   -1,   -1,   -2,   -4,   -6,
+    },
+    {
+          -2,   -1,    0,    0,    0,    0,   -1,   -2,
+          -1,    1,    3,    4,    4,    3,    1,   -1,
+           0,    2,    4,    6,    6,    4,    2,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    2,    4,    6,    6,    4,    2,    0,
+          -1,    0,    2,    4,    4,    2,    0,   -1,
+          -4,   -2,   -1,    0,    0,   -1,   -2,   -4,
+    },
+    {
+          -2,   -1,    0,    0,    0,    0,   -1,   -2,
+          -1,    0,    2,    4,    4,    2,    0,   -1,
+           0,    2,    4,    6,    6,    4,    2,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    4,    6,    8,    8,    6,    4,    0,
+           0,    2,    4,    6,    6,    4,    2,    0,
+          -1,    0,    2,    4,    4,    2,    0,   -1,
+          -2,   -1,    0,    0,    0,    0,   -1,   -2,
+    },
+};
+
+const int32_t rook_file_value[9][9] = {
+    {56, 39, 18, 9, 6, 4, 2, 0, 0},
+    {35, 30, 14, 8, 5, 3, 1, 0, 0},
+    {25, 18,  9, 6, 4, 2, 0, 0, 0},
+    {18, 14,  8, 5, 3, 1, 0, 0, 0},
+    {14,  9,  6, 4, 2, 0, 0, 0, 0},
+    {11,  8,  5, 3, 0, 0, 0, 0, 0},
+    { 8,  6,  4, 0, 0, 0, 0, 0, 0},
+    { 7,  5,  0, 0, 0, 0, 0, 0, 0},
+    { 5,  0,  0, 0, 0, 0, 0, 0, 0},
+};
+const int32_t rook_rank_attack[2] = {2, 1};
+const int32_t rook_behind_pawn[8] = {0, 1, 2, 2, 1, 0, 0, 0};
+const int32_t rook_halfopen_attack[8] = {4, 3, 1, 0, 0, 0, 0, 0};
+const int32_t rook_open_attack[8] = {5, 4, 1, 0, 0, 0, 0, 0};
+const int32_t rook_tropism[8] = {0, 3, 3, 2, 1, 0, 0, 0};
+const int32_t queen_halfopen_attack[8] = {5, 5, 2, 0, 0, 0, 0, 0};
+const int32_t queen_open_attack[8] = {6, 6, 4, 1, 0, 0, 0, 0};
+const int32_t queen_tropism[8] = {0, 4, 4, 2, 1, 0, 0, 0};
+const int32_t rook_no_rank[4] = {-3, -9, -12, -10};
+const int32_t rook_mobility[4][16] = {
+    {  0,   0,   0,  0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  0, 0},
+    {-10,  -5,  -2, -1, 0, 1, 2, 3, 4,  5,  6,  7,  8,  9, 10, 0},
+    {-45, -10,  -5, -1, 1, 2, 4, 5, 7,  8, 10, 11, 13, 14, 15, 0},
+    {-95, -35, -15, -6, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 0},
+};
+const int32_t rook_attack_bonus[5] = {0, 1, 3, 4, 4};
+const int32_t queen_mobility[4][32] = {
+    {-25,  -5,  -2,  -1,  0,  0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {-35,  -9,  -5,  -2, -1,  0,  0,  0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 0, 0, 0, 0},
+    {-45, -15, -10,  -5, -3, -1,  0,  1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 0, 0, 0, 0},
+    {-90, -25, -15, -10, -7, -5, -3, -1, 1, 3, 5, 7, 8, 9, 10, 10, 11, 11, 11, 12, 12, 12, 12, 13, 13, 13, 13, 13, 0, 0, 0, 0},
+};
+const int32_t queen_attack_bonus[4][9] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 1, 2, 3, 3, 4, 4, 4, 4},
+    {0, 1, 2, 3, 3, 4, 4, 4, 4},
+    {0, 1, 2, 3, 3, 4, 4, 4, 4},
+};
+// clang-format on
+
+namespace {
+
+// The single own pawn ahead of a heavy piece on its file gives attack points
+// while it can still advance.
+template <int C> int behind_pawn_points(uint64_t own_ahead) {
+    const int p = lsb_index(own_ahead);
+    const int stop = p + fwd<C>();
+    const bool stuck = stop < 0 || stop > 63 || (occupied & square_bit(stop));
+    return rook_behind_pawn[stuck ? 0 : rrow<C>(p)];
+}
+
+template <int C> int rooks_of() {
+    constexpr int E = 1 - C;
+    PawnEntry* e = pawn_entry_ptr;
+    const int cls = phase<E>();
+    const int ek = king<E>();
+    const int ekf = ek & 7;
+    int total = 0;
+    for (uint64_t rr = rooks<C>(); rr;) {
+        const int sq = pop_lsb(rr);
+        const int fsq = rel<C>(sq);
+        const int file = sq & 7, row = fsq >> 3;
+        attacker_count<C>() += 1;
+        int v = rook_pst[cls][fsq];
+
+        int fd = std::abs(file - ekf);
+        if ((file == 2 && ekf == 0) || (file == 5 && ekf == 7)) fd = 1;
+        int rd = row - rrow<C>(ek);
+        if (rd < 0) rd = 1 - rd;
+
+        const uint64_t a = rook_reach(sq);
+        attacks<C>() |= a;
+        piece_attacks<C>() |= a;
+        const uint64_t a2 = a & ~pawns<C>();
+
+        int k1 = rd < 2 ? rook_rank_attack[rd] : 0;
+        if ((rooks<C>() & ~square_bit(sq) & rank_mask[sq >> 3]) && (a2 & king_attacks[ek])) k1 *= 2;
+
+        const uint64_t fs = front_span<C>(sq);
+        const bool doubled = (rooks<C>() & fs) != 0;
+        const uint64_t own_ahead = pawns<C>() & fs;
+        const uint64_t their_file = pawns<E>() & file_mask[file];
+        int k2 = 0;
+        if (own_ahead) {
+            if (!(own_ahead & (own_ahead - 1)) && fd < 2) k2 = behind_pawn_points<C>(own_ahead);
+        } else if (their_file) {
+            if (doubled) v += 6;
+            v += open_file_value<C>() / 4;
+            if (pe_weak_halfopen<E>(e) & (1 << file)) v += open_file_value<C>() / 4;
+            // The enemy pawn nearest our side of the board.
+            const int p = C == W ? msb_index(their_file) : lsb_index(their_file);
+            if (!(pawns<E>() & passed_mask<C>(p))) {
+                if (between[sq][p] & men<E>()) k2 = doubled ? rook_halfopen_attack[fd] : rook_halfopen_attack[fd] / 2;
+                else k2 = doubled ? 2 * rook_halfopen_attack[fd] : rook_halfopen_attack[fd];
+            } else {
+                k2 = rook_halfopen_attack[fd] / 2;
+            }
+        } else if (!(pawns<C>() & file_mask[file])) {
+            v += open_file_value<C>();
+            if (doubled) v += 13;
+            k2 = (fs & men<E>() & ~square_bit(ek)) ? rook_halfopen_attack[fd] : rook_open_attack[fd];
+            if (doubled) k2 *= 2;
+        }
+        king_attack<C>() += std::max({k1, k2, rook_tropism[distance[sq][ek]]});
+
+        if (row == 7 && (a2 & rooks<C>())) v += 2 * (3 - cls);
+
+        const uint64_t f = a2 & ~men<C>() & ~minor_attacks<E>();
+        if (!(f & rank_mask[sq >> 3])) mobility<C>() += row == 7 ? rook_no_rank[cls] : 2 * rook_no_rank[cls];
+        mobility<C>() += rook_mobility[cls][bit_count(f)];
+
+        // A rook at the edge shut in along its rank by its own pawns.
+        auto own_pawn_on = [&](int f2) { return (pawns<C>() & square_bit((sq & 56) | f2)) != 0; };
+        if ((file == 0 && (own_pawn_on(1) || own_pawn_on(2))) || (file == 1 && own_pawn_on(2)) ||
+            (file == 6 && own_pawn_on(5)) || (file == 7 && (own_pawn_on(6) || own_pawn_on(5))))
+            mobility<C>() -= 6;
+
+        v += rook_attack_bonus[std::min(bit_count(men<E>() & a2), 4)];
+        if ((cls == 1 || cls == 2) && (a2 & king_attacks[ek])) v += 9;
+
+        if (row == 1) {
+            const bool king_cut = rrow<C>(ek) == 0;
+            if ((king_cut || (pawns<E>() & rook7_targets[sq])) && !(pawns<E>() & rook7_blockers[sq])) {
+                v += 20;
+                king_attack<C>() += 1;
+                if ((rooks<C>() & ~square_bit(sq) & rank_mask[sq >> 3]) || (queens<C>() & rank_mask[sq >> 3])) {
+                    v += 13;
+                    king_attack<C>() += 1;
+                }
+            }
+        }
+
+        v += pin_test<C>(sq, 4);
+        total += v;
+    }
+    return total;
+}
+
+template <int C> int queens_of() {
+    constexpr int E = 1 - C;
+    PawnEntry* e = pawn_entry_ptr;
+    const int cls = phase<E>();
+    const int ek = king<E>();
+    int total = 0;
+    for (uint64_t qq = queens<C>(); qq;) {
+        const int sq = pop_lsb(qq);
+        const int fsq = rel<C>(sq);
+        const int file = sq & 7, row = fsq >> 3;
+        attacker_count<C>() += 2;
+        int v = queen_pst[cls][fsq];
+        const int fd = std::abs(file - (ek & 7));
+
+        const uint64_t fs = front_span<C>(sq);
+        const uint64_t own_ahead = pawns<C>() & fs;
+        const uint64_t their_file = pawns<E>() & file_mask[file];
+        const uint64_t blockers = fs & men<E>() & ~square_bit(ek);
+        int k2 = 0;
+        if (!own_ahead && their_file) {
+            v += 5;
+            if (rooks<C>() & fs) v += 6;
+            if (fd <= 2 && !(pe_doubled<E>(e) & (1 << file))) {
+                if (!blockers) {
+                    k2 = queen_halfopen_attack[fd];
+                } else if (!(blockers & (blockers - 1))) {
+                    // The attack through a lone blocker counts as far as we
+                    // win the fight for its square.
+                    const int b = attack_balance(lsb_index(blockers)) * sgn<C>();
+                    k2 = b > 0 ? queen_halfopen_attack[fd] : queen_halfopen_attack[fd] >> std::min(-b, 31);
+                } else {
+                    k2 = queen_halfopen_attack[fd] / 4;
+                }
+            }
+        } else if (!(pawns<C>() & file_mask[file]) && !their_file) {
+            v += 3;
+            if (!rooks<E>()) v += 6;
+            if (rooks<C>() & fs) v += 13;
+            k2 = blockers ? queen_halfopen_attack[fd] : queen_open_attack[fd];
+        } else if (own_ahead) {
+            if (fd <= 1 && !(own_ahead & (own_ahead - 1))) k2 = behind_pawn_points<C>(own_ahead);
+        }
+
+        if (cls <= 1 && row <= 4) {
+            const uint64_t home = (knights<C>() | bishops<C>()) & rank_n<C>(1);
+            v -= 4 + 3 * bit_count(home);
+        }
+
+        const uint64_t a = queen_reach(sq);
+        attacks<C>() |= a;
+        piece_attacks<C>() |= a;
+        const uint64_t a2 = a & ~pawns<C>();
+        if ((cls == 1 || cls == 2) && (a2 & king_attacks[ek])) v += 12;
+        king_attack<C>() += std::max(queen_tropism[distance[sq][ek]], k2);
+
+        const uint64_t f = a & ~men<C>() & ~attacks_before_queens<E>();
+        mobility<C>() += queen_mobility[cls][bit_count(f)];
+        v += queen_attack_bonus[cls][std::min(bit_count(men<E>() & a & ~men<C>()), 8)];
+        v += pin_test<C>(sq, 5);
+        total += v;
+    }
+    return total;
+}
+
+}  // namespace
+
+int32_t eval_white_rooks() { return rooks_of<W>(); }
+int32_t eval_black_rooks() { return rooks_of<B>(); }
+int32_t eval_white_queens() { return queens_of<W>(); }
+int32_t eval_black_queens() { return queens_of<B>(); }

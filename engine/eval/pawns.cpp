@@ -1,0 +1,226 @@
+// Pawn structure: everything that depends only on pawns, kings and castling
+// rights is built once per pawn key and kept in the pawn table.
+#include <cstring>
+
+#include "engine/eval/colour.h"
+
+using namespace evc;
+
+PawnEntry* pawn_table = nullptr;
+uint32_t pawn_entries = 0;
+uint32_t pawn_mask = 0;
+PawnEntry pawn_scratch;
+PawnEntry* pawn_entry_ptr = &pawn_scratch;
+int32_t pawn_probes = 0, pawn_hits = 0;
+
+const int32_t isolated_penalty[8] = {-6, -9, -12, -15, -15, -12, -9, -6};
+
+// clang-format off
+const int32_t backward_penalty[64] = {
+     0,   0,   0,   0,   0,   0,   0,   0,
+     0,   0,   0,   0,   0,   0,   0,   0,
+    -8, -10, -14, -14, -14, -14, -10,  -8,
+    -4,  -8, -10, -14, -14, -10,  -8,  -4,
+    -3,  -6, -10, -10, -10, -10,  -6,  -2,
+    -2,  -4,  -8, -12, -12,  -8,  -4,  -2,
+     0,   0,   0,   0,   0,   0,   0,   0,
+     0,   0,   0,   0,   0,   0,   0,   0,
+};
+// clang-format on
+
+namespace {
+
+// Builds one colour's half of the scratch entry and returns its score from
+// that colour's view.
+template <int C> int build_pawn_side() {
+    constexpr int E = 1 - C;
+    PawnEntry* e = &pawn_scratch;
+    const uint64_t own = pawns<C>(), enemy = pawns<E>();
+    const int up = fwd<C>();
+    int score = 0;
+
+    uint64_t att = 0;
+    for (uint64_t p = own; p;) att |= pawn_attacks_from<C>(pop_lsb(p));
+    if (C == W) e->pawn_attacks_white = att;
+    else e->pawn_attacks_black = att;
+
+    // Pawns whose way forward is covered by a neighbour.
+    for (uint64_t p = own; p;) {
+        int s = pop_lsb(p);
+        int stop = s + up;
+        if (stop < 0 || stop > 63) continue;
+        if (att & square_bit(stop)) {
+            score++;
+            if (rrow<C>(stop) <= 2) score++;
+        }
+    }
+
+    uint64_t passer_squares = ~uint64_t(0);
+    for (uint64_t p = own; p;) {
+        int s = pop_lsb(p);
+        int f = s & 7;
+        int r = rrow<C>(s);
+        uint8_t b = uint8_t(1u << f);
+        // A pawn on its first or last rank cannot stand in a real position;
+        // such set-ups are scored elsewhere without the pawn table.
+        if (r == 0 || r == 7) continue;
+
+        pe_pawn_files<C>(e) |= b;
+        e->open_files &= uint8_t(~b);
+        if (!(enemy & file_mask[f])) pe_only_files<C>(e) |= b;
+
+        if (own & front_span<C>(s)) {
+            pe_doubled<C>(e) |= b;
+            if (r >= 1 && r <= 5) score += r - 9;
+            else if (r == 6 && (own & square_bit(s + up)) && (f == 1 || f == 2 || f == 5 || f == 6)) score += 8;
+        }
+
+        if (!(own & adjacent_files[f])) {
+            score += isolated_penalty[f];
+            pe_isolated<C>(e) |= b;
+            if (!(enemy & front_span<C>(s))) pe_weak_halfopen<C>(e) |= b;
+            e->weak_pawns |= square_bit(s);
+        } else if (!(own & adjacent_files[f] & (rank_mask[s >> 3] | rows_behind<C>(s))) &&
+                   !(own & front_span<C>(s))) {
+            score += backward_penalty[rel<C>(s)];
+            if (!(enemy & front_span<C>(s))) {
+                score += backward_penalty[rel<C>(s)];
+                pe_weak_halfopen<C>(e) |= b;
+            }
+            e->backward_pawns |= square_bit(s);
+            e->weak_pawns |= square_bit(s);
+        }
+
+        if (!(enemy & passed_mask<C>(s)) && !(own & front_span<C>(s))) {
+            pe_passed<C>(e) |= b;
+            passer_squares &= pawn_square<C>(s);
+        } else {
+            const uint64_t all = own | enemy;
+            uint64_t cand = 0;
+            bool found = false;
+            int ahead = s + up;
+            auto alone = [&](int q) { return (all & passed_mask<C>(s)) == square_bit(q); };
+            if (r >= 1 && r <= 3 && (enemy & square_bit(ahead)) && alone(ahead)) {
+                // Blocked, but a neighbour can force its way past.
+                if (f > 0 && ((own & square_bit(s - 1)) ||
+                              (board[s - 1] == 0 && (own & square_bit(s - up - 1)))) &&
+                    !(all & passed_mask<C>(s - 1) & ~square_bit(ahead))) {
+                    found = true;
+                    cand = pawn_square<C>(s - up);
+                } else if (f < 7 && ((own & square_bit(s + 1)) ||
+                                     (board[s + 1] == 0 && (own & square_bit(s - up + 1)))) &&
+                           !(all & passed_mask<C>(s + 1) & ~square_bit(ahead))) {
+                    found = true;
+                    cand = pawn_square<C>(s - up);
+                }
+            }
+            if (!found && f < 7 && (enemy & square_bit(ahead + 1)) && (own & square_bit(s - up + 1)) &&
+                alone(ahead + 1)) {
+                found = true;
+                cand = pawn_square<C>(s);
+            }
+            if (!found && f > 0 && (enemy & square_bit(ahead - 1)) && (own & square_bit(s - up - 1)) &&
+                alone(ahead - 1)) {
+                found = true;
+                cand = pawn_square<C>(s);
+            }
+            if (found) {
+                pe_candidate<C>(e) |= b;
+                passer_squares &= cand;
+            }
+        }
+
+        if (f < 7) {
+            bool skip = (f > 0 && (enemy & file_mask[f - 1])) || (f < 6 && (enemy & file_mask[f + 2]));
+            if (!skip && (own & file_mask[f + 1]) && bit_count(enemy & (file_mask[f] | file_mask[f + 1])) == 1)
+                pe_majority<C>(e) |= b;
+        }
+    }
+    uint8_t passed = pe_passed<C>(e);
+    pe_connected<C>(e) = uint8_t(passed & ((passed << 1) | (passed >> 1)));
+    pe_majority<C>(e) &= uint8_t(~(passed | (passed >> 1)));
+    pe_passer_squares<C>(e) = passer_squares;
+    return score;
+}
+
+// The outermost pawn of one wing is an outside passer when it is passed and
+// the enemy has no pawn on its file or the next one inward.
+template <int C> uint8_t outside_flags() {
+    constexpr int E = 1 - C;
+    PawnEntry* e = &pawn_scratch;
+    const uint64_t own = pawns<C>(), enemy = pawns<E>();
+    uint8_t flags = 0;
+    if (own & files_e_to_h) {
+        for (int f = 0; f <= 2; f++) {
+            if (!(own & file_mask[f])) continue;
+            if ((pe_passed<C>(e) & (1 << f)) && !(enemy & (file_mask[f] | file_mask[f + 1])))
+                flags |= C == W ? 1 : 4;
+            break;
+        }
+    }
+    if (own & files_a_to_d) {
+        for (int f = 7; f >= 5; f--) {
+            if (!(own & file_mask[f])) continue;
+            if ((pe_passed<C>(e) & (1 << f)) && !(enemy & (file_mask[f - 1] | file_mask[f])))
+                flags |= C == W ? 2 : 8;
+            break;
+        }
+    }
+    return flags;
+}
+
+// A large "pawnshield" must not turn a wrecked shelter into a bonus, so the
+// product is formed wide and only the result is held to the field's range.
+int16_t scaled_shelter(int raw) {
+    int64_t v = int64_t(raw) * pawnshield / 100;
+    if (v > 32767) v = 32767;
+    if (v < -32768) v = -32768;
+    return int16_t(v);
+}
+
+}  // namespace
+
+void build_white_pawn_entry() { pawn_scratch.score = int16_t(pawn_scratch.score + build_pawn_side<W>()); }
+void build_black_pawn_entry() { pawn_scratch.score = int16_t(pawn_scratch.score - build_pawn_side<B>()); }
+
+int32_t eval_pawns() {
+    pawn_probes++;
+    PawnEntry* slot = pawn_entries ? &pawn_table[uint32_t(pawn_key) & pawn_mask] : nullptr;
+    if (slot && slot->valid && slot->key == pawn_key) {
+        pawn_hits++;
+        pawn_entry_ptr = slot;
+        return slot->score;
+    }
+    pawn_entry_ptr = &pawn_scratch;
+    std::memset(&pawn_scratch, 0, sizeof pawn_scratch);
+    pawn_scratch.open_files = 255;
+    build_white_pawn_entry();
+    build_black_pawn_entry();
+    if (pawn_scratch.passed_files_white | pawn_scratch.passed_files_black)
+        pawn_scratch.outside_passers = uint8_t(outside_flags<W>() | outside_flags<B>());
+    pawn_scratch.shelter_white = scaled_shelter(king_shelter_white(white_king_sq));
+    pawn_scratch.shelter_black = scaled_shelter(king_shelter_black(black_king_sq));
+    if (slot) {
+        *slot = pawn_scratch;
+        slot->key = pawn_key;
+        slot->valid = 1;
+    }
+    pawn_scratch.key = pawn_key;
+    pawn_scratch.valid = 1;
+    return pawn_scratch.score;
+}
+
+int32_t white_pawn_can_move() {
+    for (uint64_t p = white_pawns; p;) {
+        int s = pop_lsb(p);
+        if (s < 8) continue;
+        if (board[s - 8] == 0) return 1;
+        if ((s & 7) > 0 && board[s - 9] < 0) return 1;
+        if ((s & 7) < 7 && board[s - 7] < 0) return 1;
+    }
+    return 0;
+}
+
+void clear_pawn_table() {
+    for (uint32_t i = 0; i < pawn_entries; i++) pawn_table[i].valid = 0;
+}

@@ -1,0 +1,153 @@
+// Single-square tests shared by the evaluation and the search: who controls a
+// square, what an exchange there costs, and the kings' opposition.
+#include <cstdlib>
+
+#include "engine/board/see.h"
+#include "engine/eval/colour.h"
+
+using namespace evc;
+
+namespace {
+
+// Sliders of one group count through each other, as doubled rooks do.
+int group_count(uint64_t group, int sq) {
+    int n = 0;
+    for (uint64_t g = group; g;) {
+        int from = pop_lsb(g);
+        if ((between[from][sq] & occupied & ~group) == 0) n++;
+    }
+    return n;
+}
+
+}  // namespace
+
+int32_t attack_balance(int sq) {
+    int w = 0, b = 0;
+    int f = sq & 7;
+    if (f > 0) {
+        if (sq - 9 >= 0 && board[sq - 9] == -1) b++;
+        if (sq + 7 < 64 && board[sq + 7] == 1) w++;
+    }
+    if (f < 7) {
+        if (sq - 7 >= 0 && board[sq - 7] == -1) b++;
+        if (sq + 9 < 64 && board[sq + 9] == 1) w++;
+    }
+    w += popcnt(white_knights & knight_attacks[sq]);
+    b += popcnt(black_knights & knight_attacks[sq]);
+    if (white_king_sq >= 0 && (king_attacks[sq] & bit(white_king_sq))) w++;
+    if (black_king_sq >= 0 && (king_attacks[sq] & bit(black_king_sq))) b++;
+    w += group_count((white_bishops | white_queens) & bishop_rays[sq], sq);
+    b += group_count((black_bishops | black_queens) & bishop_rays[sq], sq);
+    w += group_count((white_rooks | white_queens) & rook_rays[sq], sq);
+    b += group_count((black_rooks | black_queens) & rook_rays[sq], sq);
+    return w - b;
+}
+
+int32_t swap_off(int sq) {
+    uint64_t att;
+    attackers_of(sq, &att);
+    // 33 would do: one entry per man plus the start.
+    int32_t list[64];
+    int n = 1;
+    list[0] = 0;
+    int occupant = board[sq];
+    int v = see_value[std::abs(occupant)];
+    int mover = occupant > 0 ? -1 : 1;  // side to capture next
+    const uint64_t wp = white_pawns, wn = white_knights, wb = white_bishops, wr = white_rooks, wq = white_queens;
+    const uint64_t bp = black_pawns, bn = black_knights, bb = black_bishops, br = black_rooks, bq = black_queens;
+    while (att) {
+        const uint64_t kinds_w[5] = {wp, wn, wb, wr, wq};
+        const uint64_t kinds_b[5] = {bp, bn, bb, br, bq};
+        const uint64_t* kinds = mover > 0 ? kinds_w : kinds_b;
+        int from = -1, type = 0;
+        for (int k = 0; k < 5; k++) {
+            uint64_t c = att & kinds[k];
+            if (c) {
+                from = lsb(c);
+                type = k + 1;
+                break;
+            }
+        }
+        if (from < 0) {
+            int ksq = mover > 0 ? white_king_sq : black_king_sq;
+            uint64_t others = att & (mover > 0 ? black_men : white_men);
+            if (ksq >= 0 && (att & bit(ksq)) && !others) {
+                from = ksq;
+                type = 6;
+            } else {
+                break;
+            }
+        }
+        list[n] = v - list[n - 1];
+        n++;
+        v = see_value[type];
+        att &= ~bit(from);
+        if (queen_rays[sq] & bit(from)) add_xrays(from, sq, &att);
+        mover = -mover;
+        if (n >= 64) break;
+    }
+    for (int i = n - 1; i >= 1; i--)
+        if (list[i] > -list[i - 1]) list[i - 1] = -list[i];
+    return list[0];
+}
+
+int32_t unsafe_for_white(int sq) {
+    int b = attack_balance(sq);
+    if (b < 0) return 1;
+    if (b > 0) return 0;
+    int old = board[sq];
+    board[sq] = old == 0 ? 1 : std::abs(old);
+    int r = swap_off(sq) < 0;
+    board[sq] = old;
+    return r;
+}
+
+int32_t unsafe_for_black(int sq) {
+    int b = attack_balance(sq);
+    if (b > 0) return 1;
+    if (b < 0) return 0;
+    int old = board[sq];
+    board[sq] = old == 0 ? -1 : -std::abs(old);
+    int r = swap_off(sq) < 0;
+    board[sq] = old;
+    return r;
+}
+
+int32_t black_pawn_can_move() {
+    for (uint64_t p = black_pawns; p;) {
+        int s = pop_lsb(p);
+        if (s + 8 < 64 && board[s + 8] == 0) return 1;
+        if ((s & 7) > 0 && s + 7 < 64 && board[s + 7] > 0) return 1;
+        if ((s & 7) < 7 && s + 9 < 64 && board[s + 9] > 0) return 1;
+    }
+    return 0;
+}
+
+int32_t msb64(uint64_t bits) {
+    if (bits & bits48_63) return 48 + msb16[bits >> 48];
+    if (bits & bits32_47) return 32 + msb16[(bits >> 32) & 0xFFFF];
+    if (bits & bits16_31) return 16 + msb16[(bits >> 16) & 0xFFFF];
+    return msb16[bits & 0xFFFF];
+}
+
+int32_t black_has_opposition() {
+    if (white_king_sq < 0 || black_king_sq < 0) return 0;
+    int d = (white_king_sq >> 3) - (black_king_sq >> 3);
+    int f = (white_king_sq & 7) - (black_king_sq & 7);
+    if (d < 2) return 0;
+    if (side > 0) return f == 0 && (d & 1) == 0;
+    if (f == 0) return d > 2;
+    if (d > 2) return 1;
+    return std::abs(f) == 1;
+}
+
+int32_t white_has_opposition() {
+    if (white_king_sq < 0 || black_king_sq < 0) return 0;
+    int d = (white_king_sq >> 3) - (black_king_sq >> 3);
+    int f = (white_king_sq & 7) - (black_king_sq & 7);
+    if (d < 2) return 0;
+    if (side < 0) return f == 0 && (d & 1) == 0;
+    if (f == 0) return d > 2;
+    if (d > 2) return 1;
+    return std::abs(f) == 1;
+}
