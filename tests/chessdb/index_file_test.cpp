@@ -359,7 +359,7 @@ TEST(IndexFile, RenameAndDelete) {
     ASSERT_FALSE(index.Close());
     EXPECT_FALSE(index.Rename(to.c_str()));
     EXPECT_EQ(std::string(index.Name()), to);
-    EXPECT_TRUE(index.Rename(dir.file("again.fxi").c_str()) == false);
+    EXPECT_FALSE(index.Rename(dir.file("again.fxi").c_str()));
     EXPECT_TRUE(index.Rename(dir.file("nowhere/x.fxi").c_str())) << "a failed rename is reported";
     EXPECT_EQ(std::string(index.Name()), dir.file("again.fxi"));
     ASSERT_FALSE(index.Open(index.Name()));

@@ -94,7 +94,8 @@ TEST(Tag, RefusedTagsLeaveNoKey) {
     Tag tooLong;
     EXPECT_TRUE(tooLong.SetTag(kTagEvent, (longest + "w").c_str()));
     EXPECT_EQ(tooLong.TagKey(), 0);
-    EXPECT_TRUE(Tag(nullptr, "x").TagKey() == 0 && Tag("Event", nullptr).TagKey() == 0);
+    EXPECT_EQ(Tag(nullptr, "x").TagKey(), 0);
+    EXPECT_EQ(Tag("Event", nullptr).TagKey(), 0);
 }
 
 TEST(Tag, SimpleChar) {
