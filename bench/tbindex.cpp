@@ -1,5 +1,5 @@
-// Index computations per second over random legal positions of every table
-// whose index functions are available, by number of men.
+// Index computations per second over random legal positions of every table,
+// by number of men.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -101,12 +101,8 @@ int main()
         std::vector<Sample> samples;
         for (int id = 1; id < tb_table_count; ++id)
             for (int side = 0; side < 2; ++side)
-                if (tb_men(id) == men && tb_descriptors[id].index_fn[side])
+                if (tb_men(id) == men)
                     for (int n = 0; n < 64; ++n) samples.push_back(random_sample(tb_descriptors[id], side));
-        if (samples.empty()) {
-            std::printf("%d men: no index functions\n", men);
-            continue;
-        }
         // Interleave the tables, as a search probes them.
         for (size_t i = samples.size(); i > 1; --i) std::swap(samples[i - 1], samples[next_random() % i]);
         const int rounds = 20000000 / static_cast<int>(samples.size()) + 1;

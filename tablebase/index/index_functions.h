@@ -12,8 +12,7 @@
 // functions check nothing: the probe passes only positions the tables hold.
 using TbIndexFunction = uint64_t (*)(const uint32_t* first, const uint32_t* second, uint32_t ep, int32_t invert);
 
-// index_<table>_w and index_<table>_b; null while the table's scheme is not
-// available, and a probe of such a table finds nothing.
+// index_<table>_w and index_<table>_b, also held by the table's descriptor.
 #define TB(id, name, flags, w_entries, b_entries, scheme, a, b, c, d) \
     extern const TbIndexFunction index_##name##_w;                    \
     extern const TbIndexFunction index_##name##_b;
@@ -23,9 +22,8 @@ using TbIndexFunction = uint64_t (*)(const uint32_t* first, const uint32_t* seco
 // What the data table says of each id's scheme, for the probe's checks and
 // for tests: the scheme's name, its piece kinds, the index range of each side
 // (the largest index of its formula + 1) and, for schemes that index
-// en-passant positions separately, where that part of each side begins. The
-// functions are null while the scheme is not available (and for sides without
-// an en-passant part). Index 0 (kk) is empty.
+// en-passant positions separately, where that part of each side begins (null
+// for the others). Index 0 (kk) is empty.
 struct TbSchemeInfo {
     const char* scheme;
     int kinds[4];

@@ -153,9 +153,4 @@ struct Restricted {
 inline u64 ep_code_white(u32 v, u32 e) { return v == e - 7 ? file_of(v) - 1 : file_of(v) + 7; }
 inline u64 ep_code_black(u32 v, u32 e) { return v == e + 9 ? file_of(v) - 1 : file_of(v) + 7; }
 
-// A scheme whose functions are not available: its tables get none.
-struct NoScheme {
-    static constexpr bool built = false;
-};
-
 } // namespace tb_scheme

@@ -11,7 +11,6 @@ namespace tb_scheme {
 
 template <int, int, int, int>
 struct KPK {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -32,7 +31,6 @@ struct KPK {
 
 template <int X, int, int, int>
 struct KXK {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(W), king(B));
@@ -50,7 +48,6 @@ struct KXK {
 
 template <int, int, int, int>
 struct KPKp {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32 ep, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -82,7 +79,6 @@ struct KPKp {
 
 template <int X, int, int, int>
 struct KXKp {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -102,7 +98,6 @@ struct KXKp {
 
 template <int X, int x, int, int>
 struct KXKx {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(W), king(B));
@@ -125,7 +120,6 @@ struct KXKx {
 
 template <int, int, int, int>
 struct KPPK {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -148,7 +142,6 @@ struct KPPK {
 
 template <int X, int, int, int>
 struct KXPK {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -169,7 +162,6 @@ struct KXPK {
 
 template <int X, int, int, int>
 struct KXXK {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(W), king(B));
@@ -191,7 +183,6 @@ struct KXXK {
 
 template <int X, int Y, int, int>
 struct KXYK {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(W), king(B));

@@ -11,7 +11,6 @@ namespace tb_scheme {
 
 template <int X, int Z, int, int>
 struct KXXKx {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(W), king(B));
@@ -36,7 +35,6 @@ struct KXXKx {
 
 template <int X, int Y, int Z, int>
 struct KXYKx {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(W), king(B));
@@ -58,7 +56,6 @@ struct KXYKx {
 
 template <int Z, int, int, int>
 struct KPPKx {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -82,7 +79,6 @@ struct KPPKx {
 
 template <int X, int Z, int, int>
 struct KXPKx {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -104,7 +100,6 @@ struct KXPKx {
 
 template <int X, int, int, int>
 struct KXXKp {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -130,7 +125,6 @@ struct KXXKp {
 
 template <int X, int Y, int, int>
 struct KXYKp {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -152,7 +146,6 @@ struct KXYKp {
 
 template <int, int, int, int>
 struct KPPKp {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32 ep, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
@@ -189,7 +182,6 @@ struct KPPKp {
 
 template <int X, int, int, int>
 struct KXPKp {
-    static constexpr bool built = true;
     static u64 w(const u32* W, const u32* B, u32 ep, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);

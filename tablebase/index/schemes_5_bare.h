@@ -1,7 +1,8 @@
 // Index schemes of the five-man tables in which White has three men against
 // the bare king. With White to move the white men are restricted; with Black
 // to move White's pieces are free men and its pawns free pawns of the turned
-// frame.
+// frame. The sum s of the white men, given the White king's frame, is shared
+// with the six-man tables in which Black has one piece more.
 #pragma once
 
 #include "tablebase/index/scheme.h"
@@ -10,15 +11,14 @@ namespace tb_scheme {
 
 template <int, int, int, int>
 struct KPPPK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t inv)
+    static u64 s(const PawnFrame& F, const u32* W)
     {
-        PawnFrame F(king(W), king(B), inv);
         Restricted<tbP> R(F.k1, F.k2);
         u32 a = F(man<tbP>(W, 0)), b = F(man<tbP>(W, 1)), c = F(man<tbP>(W, 2));
         sort3(a, b, c);
         return E3<tbP, tbP, tbP>(F.kp()) + C3(R.r(c)) + C2(R.r(b)) + R.r(a);
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t inv) { return s(PawnFrame(king(W), king(B), inv), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(B), king(W), inv);
@@ -33,16 +33,15 @@ struct KPPPK {
 
 template <int X, int, int, int>
 struct KXPPK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t inv)
+    static u64 s(const PawnFrame& F, const u32* W)
     {
-        PawnFrame F(king(W), king(B), inv);
         Restricted<X> RX(F.k1, F.k2);
         Restricted<tbP> RP(F.k1, F.k2);
         u32 a = F(man<tbP>(W, 0)), b = F(man<tbP>(W, 1));
         sort2(a, b);
         return E3<X, tbP, tbP>(F.kp()) + (C2(RP.r(b)) + RP.r(a)) * RX.n() + RX.r(F(man<X>(W)));
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t inv) { return s(PawnFrame(king(W), king(B), inv), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(B), king(W), inv);
@@ -58,16 +57,15 @@ struct KXPPK {
 
 template <int X, int, int, int>
 struct KXXPK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t inv)
+    static u64 s(const PawnFrame& F, const u32* W)
     {
-        PawnFrame F(king(W), king(B), inv);
         Restricted<X> RX(F.k1, F.k2);
         Restricted<tbP> RP(F.k1, F.k2);
         u32 a = F(man<X>(W, 0)), b = F(man<X>(W, 1));
         sort2(a, b);
         return E3<X, X, tbP>(F.kp()) + (C2(RX.r(b)) + RX.r(a)) * RP.n() + RP.r(F(man<tbP>(W)));
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t inv) { return s(PawnFrame(king(W), king(B), inv), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(B), king(W), inv);
@@ -83,15 +81,14 @@ struct KXXPK {
 
 template <int X, int, int, int>
 struct KXXXK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t)
+    static u64 s(const PawnlessFrame& F, const u32* W)
     {
-        PawnlessFrame F(king(W), king(B));
         Restricted<X> R(F.k1, F.k2);
         u32 a = F(man<X>(W, 0)), b = F(man<X>(W, 1)), c = F(man<X>(W, 2));
         sort3(a, b, c);
         return E3L<X, X, X>(F.kp()) + C3(R.r(c)) + C2(R.r(b)) + R.r(a);
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t) { return s(PawnlessFrame(king(W), king(B)), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(B), king(W));
@@ -105,16 +102,15 @@ struct KXXXK {
 
 template <int X, int Y, int, int>
 struct KXYPK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t inv)
+    static u64 s(const PawnFrame& F, const u32* W)
     {
-        PawnFrame F(king(W), king(B), inv);
         Restricted<X> RX(F.k1, F.k2);
         Restricted<Y> RY(F.k1, F.k2);
         Restricted<tbP> RP(F.k1, F.k2);
         return E3<X, Y, tbP>(F.kp()) + (RX.r(F(man<X>(W))) * RY.n() + RY.r(F(man<Y>(W)))) * RP.n() +
                RP.r(F(man<tbP>(W)));
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t inv) { return s(PawnFrame(king(W), king(B), inv), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(B), king(W), inv);
@@ -129,16 +125,15 @@ struct KXYPK {
 // X the single piece, Y the pair.
 template <int X, int Y, int, int>
 struct KXYYK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t)
+    static u64 s(const PawnlessFrame& F, const u32* W)
     {
-        PawnlessFrame F(king(W), king(B));
         Restricted<X> RX(F.k1, F.k2);
         Restricted<Y> RY(F.k1, F.k2);
         u32 a = F(man<Y>(W, 0)), b = F(man<Y>(W, 1));
         sort2(a, b);
         return E3L<X, Y, Y>(F.kp()) + (C2(RY.r(b)) + RY.r(a)) * RX.n() + RX.r(F(man<X>(W)));
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t) { return s(PawnlessFrame(king(W), king(B)), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(B), king(W));
@@ -154,16 +149,15 @@ struct KXYYK {
 // X the pair, Y the single piece.
 template <int X, int Y, int, int>
 struct KXXYK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t)
+    static u64 s(const PawnlessFrame& F, const u32* W)
     {
-        PawnlessFrame F(king(W), king(B));
         Restricted<X> RX(F.k1, F.k2);
         Restricted<Y> RY(F.k1, F.k2);
         u32 a = F(man<X>(W, 0)), b = F(man<X>(W, 1));
         sort2(a, b);
         return E3L<X, X, Y>(F.kp()) + (C2(RX.r(b)) + RX.r(a)) * RY.n() + RY.r(F(man<Y>(W)));
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t) { return s(PawnlessFrame(king(W), king(B)), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(B), king(W));
@@ -178,16 +172,15 @@ struct KXXYK {
 
 template <int X, int Y, int Z, int>
 struct KXYZK {
-    static constexpr bool built = true;
-    static u64 w(const u32* W, const u32* B, u32, int32_t)
+    static u64 s(const PawnlessFrame& F, const u32* W)
     {
-        PawnlessFrame F(king(W), king(B));
         Restricted<X> RX(F.k1, F.k2);
         Restricted<Y> RY(F.k1, F.k2);
         Restricted<Z> RZ(F.k1, F.k2);
         return E3L<X, Y, Z>(F.kp()) + (RX.r(F(man<X>(W))) * RY.n() + RY.r(F(man<Y>(W)))) * RZ.n() +
                RZ.r(F(man<Z>(W)));
     }
+    static u64 w(const u32* W, const u32* B, u32, int32_t) { return s(PawnlessFrame(king(W), king(B)), W); }
     static u64 b(const u32* W, const u32* B, u32, int32_t)
     {
         PawnlessFrame F(king(B), king(W));

@@ -129,13 +129,12 @@ TEST(Descriptors, EntriesWithinSchemeRange)
         for (int side = 0; side < 2; ++side) {
             const TbDescriptor& d = tb_descriptors[id];
             auto range = tb_schemes[id].range[side];
-            // A table without index functions has no range to hold it to yet.
-            EXPECT_EQ(range == nullptr, d.index_fn[side] == nullptr) << d.name;
-            if (!range) continue;
+            ASSERT_NE(d.index_fn[side], nullptr) << d.name;
+            ASSERT_NE(range, nullptr) << d.name;
             EXPECT_LE(d.entries[side], range()) << d.name << " side " << side;
             ++checked;
         }
-    EXPECT_GE(checked, 70);
+    EXPECT_EQ(checked, 880);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Properties every index function keeps, checked on random legal positions
-// (fixed seed) of every table whose scheme is available: the index lies in
+// (fixed seed) of every table, both sides to move: the index lies in
 // its side's range, symmetric images and reordered alike men share it,
 // en-passant positions come after all others, and a symmetric table's Black
 // side reads the White side with the colours exchanged.
@@ -72,7 +72,7 @@ void check_side(int id, int side, int samples, int ep_samples)
 {
     const TbDescriptor& d = tb_descriptors[id];
     TbIndexFunction fn = d.index_fn[side];
-    if (!fn) return;
+    ASSERT_NE(fn, nullptr) << d.name;
     auto kinds = tbtest::table_men(d.name);
     uint64_t entries = d.entries[side];
     auto ep_start_fn = tb_schemes[id].ep_start[side];
@@ -141,7 +141,6 @@ TEST(IndexInput, AnyArraysStayInsideTheTables)
     for (int id = 1; id < tb_table_count; ++id)
         for (int side = 0; side < 2; ++side) {
             TbIndexFunction fn = tb_descriptors[id].index_fn[side];
-            if (!fn) continue;
             for (int n = 0; n < 200; ++n) {
                 uint32_t white[16], black[16];
                 // Mostly board squares, sometimes anything at all.
