@@ -19,7 +19,7 @@ namespace {
 
 // Decodes every block (at most 64), the first one in two steps; returns the
 // plain bytes, or false on the first refusal.
-bool decode_file(Bytes& file, Bytes& plain)
+[[maybe_unused]] bool decode_file(Bytes& file, Bytes& plain)
 {
     if (file.empty())
         return false;
