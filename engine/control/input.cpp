@@ -1,6 +1,7 @@
 #include "engine/control/input.h"
 
 #include "command_parser.h"
+#include "engine/control/print.h"
 
 #include <cstring>
 #include <thread>
@@ -67,6 +68,12 @@ void report_parse_error(InputState& state, const char* message)
     entry = CommandEntry{};
     entry.code = cmd_error;
     std::snprintf(entry.text, sizeof entry.text, "Error {Error on input}: %s\n", message);
+}
+
+void scanner_fatal_error(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+    fatal_exit(2);
 }
 
 void append_line(InputState& state, const char* text, size_t length)

@@ -34,6 +34,10 @@ struct InputState {
 // error entry carrying the message.
 void report_parse_error(InputState& state, const char* message);
 
+// A failure inside the scanner itself: the message goes to standard error
+// and the process ends with exit code 2, the log drained first.
+[[noreturn]] void scanner_fatal_error(const char* message);
+
 // Appends scanned text to the line echo; what does not fit is dropped, the
 // line itself still makes one entry.
 void append_line(InputState& state, const char* text, size_t length);

@@ -11,8 +11,8 @@ int main(int argc, char* argv[])
     make_stdout_unbuffered();
     init_clock();
     const char* program = argc > 0 ? argv[0] : nullptr;
-    if (program && std::strlen(program) < sizeof learnfile)
-        std::strcpy(learnfile, program);
+    // A path too long for the name buffer would be cut into another name.
+    std::strcpy(learnfile, program && std::strlen(program) < sizeof learnfile ? program : "zorva");
     read_settings(argc > 1 ? argv[1] : "zorva");
     start_log(program);
     print_out(out_console, 1, 0, "The Zorva, version %s, %s\n\n", version_text, version_date);
