@@ -229,8 +229,13 @@ TEST_F(BlockCache, SplitTableBlocksComeFromTheirExtent)
         last[i] = pattern(extent - 8192 + i);
     add_file(kqnkrn, 0, 0, sparse_file(dir.file("kqnkrn.0.nbw"), extent, extent - 8192, last));
     add_file(kqnkrn, 0, 1, write_file(dir.file("kqnkrn.1.nbw"), Bytes(8192, 0x55)));
+    Bytes third = table_bytes(3 * 8192 + 5, 7);
+    std::string path = write_file(dir.file("kqnkrn.2.nbw.emd"), write_emd(third));
+    add_file(kqnkrn, 0, 2, path, open_index(path));
     EXPECT_EQ(tb_read_block(kqnkrn, 0, (1u << 18) - 1, 4000), expect_byte(extent - 8192 + 4000));
     EXPECT_EQ(tb_read_block(kqnkrn, 0, 1u << 18, 4000), 0x55);
+    EXPECT_EQ(tb_read_block(kqnkrn, 0, (2u << 18) + 3, 4), int8_t(third[3 * 8192 + 4]));
+    EXPECT_EQ(tb_read_block(kqnkrn, 0, (2u << 18) + 1, 4), int8_t(third[8192 + 4]));
     // Beyond the side's extents: no value, and nothing is disabled.
     EXPECT_EQ(tb_read_block(kqnkrn, 0, 3u << 18, 0), tb_no_value);
     EXPECT_EQ(tb_read_block(kqnkrn, 0, 0xFFFFFFFFu, 0), tb_no_value);

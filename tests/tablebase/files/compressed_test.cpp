@@ -290,6 +290,7 @@ TEST(OpenCompressed, RoundTripsTablesOfManyShapes)
         {"zero runs in the nested code", table_bytes(20000, 5), {.nested = NestedStyle::zero_run}},
         {"literals only", table_bytes(20000, 6), {.matches = false}},
         {"4 KB blocks", table_bytes(30000, 7), {.exponent = 12}},
+        {"64 KB blocks, the largest", Bytes(150000, 9), {.exponent = 16}},
         {"incompressible", random_bytes(20000, 8), {}},
         {"zero blocks by the empty code", Bytes(3 * 8192 + 10, 0), {.code = CodeKind::zero}},
         {"one-symbol code", Bytes(20000, 'A'), {.matches = false}},
