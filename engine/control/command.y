@@ -254,9 +254,8 @@ rawcommand: CMDXBOARD                { code_only(scanner, cmd_xboard); }
           | CMDFRITZ                 { code_only(scanner, cmd_fritz); }
           | CMDPONDER CMDMOVE
               {
-                  // The root moves belong to the main thread: the handler
-                  // looks the text up there. Until then the move counts as
-                  // not found.
+                  // The root moves belong to the main thread: the dispatcher
+                  // looks the text up there. Until then it counts as not found.
                   CommandEntry& entry = entry_of(scanner);
                   entry.code = cmd_ponder;
                   set_text(entry, $2.text);

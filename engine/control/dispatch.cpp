@@ -1,3 +1,4 @@
+#include "engine/board/board.h"
 #include "engine/control/command.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
@@ -53,6 +54,17 @@ CommandHandler route()
     }
 }
 
+// The root moves belong to this thread, so "ponder" is looked up here, just
+// before its handler sees it, rather than by the parser.
+void resolve_ponder_move(CommandEntry& entry)
+{
+    const int index = find_root_move_text(entry.text);
+    entry.arg[0] = index >= 0 ? 0 : -1;
+    entry.arg[1] = index;
+    if (index >= 0)
+        entry.move = static_cast<int32_t>(move_stack[index].move);
+}
+
 } // namespace
 
 int dispatch_command()
@@ -68,10 +80,34 @@ int dispatch_command()
         consume_command();
         return result_without_handler();
     }
+    if (entry.code == cmd_ponder)
+        resolve_ponder_move(entry);
     CommandHandler handler = route();
     if (!handler) {
         consume_command();
         return result_without_handler();
     }
     return handler(entry);
+}
+
+int poll_commands()
+{
+    if (!command_pending.load(std::memory_order_acquire))
+        return 0;
+    for (;;) {
+        int before;
+        {
+            std::lock_guard<std::mutex> lock(queue_mutex);
+            if (!command_pending.load())
+                return 0;
+            before = queue_read_index;
+        }
+        if (dispatch_command())
+            return 1;
+        // An entry left unconsumed by a handler that lets the search go on is
+        // for after the search; dispatching it again here would never end.
+        std::lock_guard<std::mutex> lock(queue_mutex);
+        if (queue_read_index == before)
+            return 0;
+    }
 }

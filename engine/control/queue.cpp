@@ -62,25 +62,3 @@ void clear_command_queue()
     command_pending.store(0);
     queue_cond.notify_all();
 }
-
-int poll_commands()
-{
-    if (!command_pending.load(std::memory_order_acquire))
-        return 0;
-    for (;;) {
-        int before;
-        {
-            std::lock_guard<std::mutex> lock(queue_mutex);
-            if (!command_pending.load())
-                return 0;
-            before = queue_read_index;
-        }
-        if (dispatch_command())
-            return 1;
-        // An entry left unconsumed by a handler that lets the search go on is
-        // for after the search; dispatching it again here would never end.
-        std::lock_guard<std::mutex> lock(queue_mutex);
-        if (queue_read_index == before)
-            return 0;
-    }
-}

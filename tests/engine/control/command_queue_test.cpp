@@ -1,5 +1,6 @@
 // The command queue between the input thread and the main thread, and the
 // dispatcher's routing.
+#include "engine/board/board.h"
 #include "engine/control/command.h"
 #include "engine/control/state.h"
 
@@ -192,4 +193,38 @@ TEST_F(DispatchTest, AnEmptyHandlerSlotConsumesTheEntry)
     EXPECT_EQ(dispatch_command(), 1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(command_pending.load(), 0);
+}
+
+TEST_F(DispatchTest, PonderMovesAreLookedUpAmongTheRootMoves)
+{
+    // Root moves: e2e4, and a7a8 promoting to a queen or a knight.
+    const EngineMove roots[] = {
+        make_engine_move(52, 36, 0, mf_pawn | mf_double),
+        make_engine_move(8, 0, 5, mf_pawn | mf_promotion),
+        make_engine_move(8, 0, 2, mf_pawn | mf_promotion),
+    };
+    first_move[0] = 0;
+    first_move[1] = 3;
+    for (int i = 0; i < 3; ++i)
+        move_stack[i].move = roots[i];
+    const struct {
+        const char* text;
+        int32_t found, index;
+    } cases[] = {{"e2e4", 0, 0}, {"a7a8n", 0, 2}, {"a7a8", 0, 1}, {"h2h4", -1, -1}};
+    protocol_mode = proto_fritz;
+    for (const auto& c : cases) {
+        CommandEntry entry = make_entry(cmd_ponder, -1, c.text);
+        entry.arg[1] = -1;
+        push_command(entry);
+        testing::internal::CaptureStdout();
+        dispatch_command();
+        testing::internal::GetCapturedStdout();
+        const CommandEntry& seen = command_queue[(queue_read_index + command_queue_size - 1) % command_queue_size];
+        EXPECT_EQ(seen.arg[0], c.found) << c.text;
+        EXPECT_EQ(seen.arg[1], c.index) << c.text;
+        if (c.index >= 0) {
+            EXPECT_EQ(static_cast<EngineMove>(seen.move), roots[c.index]) << c.text;
+        }
+    }
+    first_move[1] = 0;
 }
