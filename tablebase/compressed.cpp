@@ -40,14 +40,6 @@ uint32_t checksum_update(const unsigned char* bytes, uint32_t length)
     return c;
 }
 
-static unsigned fetch_byte(BitReader& r)
-{
-    if (r.pos < r.end)
-        return *r.pos++;
-    r.overrun++;
-    return 0;
-}
-
 void bits_start(BitReader& r, const unsigned char* at, const unsigned char* end)
 {
     r.pos = at;
@@ -55,24 +47,8 @@ void bits_start(BitReader& r, const unsigned char* at, const unsigned char* end)
     r.overrun = 0;
     r.buffer = 0;
     for (int i = 0; i < 4; i++)
-        r.buffer = (r.buffer << 8) | fetch_byte(r);
+        r.buffer = (r.buffer << 8) | bits_fetch_byte(r);
     r.count = 16;
-}
-
-uint32_t bits_take(BitReader& r, int k)
-{
-    if (k == 0)
-        return 0;
-    uint32_t value = r.buffer >> (32 - k);
-    r.buffer <<= k;
-    r.count -= k;
-    if (r.count <= 0) {
-        uint32_t word = fetch_byte(r) << 8;
-        word |= fetch_byte(r);
-        r.buffer |= word << -r.count;
-        r.count += 16;
-    }
-    return value;
 }
 
 uint32_t bits_take_long(BitReader& r, int k)
@@ -194,19 +170,6 @@ int build_decode_table(int16_t* table, const unsigned char* lengths, int n, int 
         inner.swap(next_inner);
     }
     return 0;
-}
-
-int decode_symbol(BitReader& r, const int16_t* table, int k)
-{
-    int entry = table[r.buffer >> (32 - k)];
-    if (entry >= 0) {
-        bits_take(r, entry & 31);
-        return entry >> 5;
-    }
-    bits_take(r, k);
-    while (entry < 0)
-        entry = table[-entry + int(bits_take(r, 1))];
-    return entry;
 }
 
 int read_code_lengths(BitReader& r, unsigned char* lengths, int n)

@@ -35,9 +35,32 @@ struct BitReader {
     uint32_t overrun;           // zero bytes supplied past end
 };
 
+inline unsigned bits_fetch_byte(BitReader& r)
+{
+    if (r.pos < r.end)
+        return *r.pos++;
+    r.overrun++;
+    return 0;
+}
+
 void bits_start(BitReader& r, const unsigned char* at, const unsigned char* end);
-// k from 0 to 16.
-uint32_t bits_take(BitReader& r, int k);
+
+// k from 0 to 16. Inline: the block decoder spends its time here.
+inline uint32_t bits_take(BitReader& r, int k)
+{
+    if (k == 0)
+        return 0;
+    uint32_t value = r.buffer >> (32 - k);
+    r.buffer <<= k;
+    r.count -= k;
+    if (r.count <= 0) {
+        uint32_t word = bits_fetch_byte(r) << 8;
+        word |= bits_fetch_byte(r);
+        r.buffer |= word << -r.count;
+        r.count += 16;
+    }
+    return value;
+}
 // Any k up to 32, taken as 16-bit pieces.
 uint32_t bits_take_long(BitReader& r, int k);
 // Bits of real data consumed so far, counted from the start position.
@@ -65,8 +88,20 @@ struct CompressedIndex {
 int read_code_lengths(BitReader& r, unsigned char* lengths, int n);
 // table holds 2^k + 2n entries.
 int build_decode_table(int16_t* table, const unsigned char* lengths, int n, int k);
-// One symbol through a table built by build_decode_table.
-int decode_symbol(BitReader& r, const int16_t* table, int k);
+// One symbol through a table built by build_decode_table: a direct entry
+// holds symbol * 32 + length, a negative one leads into the tree of pairs.
+inline int decode_symbol(BitReader& r, const int16_t* table, int k)
+{
+    int entry = table[r.buffer >> (32 - k)];
+    if (entry >= 0) {
+        bits_take(r, entry & 31);
+        return entry >> 5;
+    }
+    bits_take(r, k);
+    while (entry < 0)
+        entry = table[-entry + int(bits_take(r, 1))];
+    return entry;
+}
 
 // file must be positioned at the start of the compressed file; it stays open.
 // verify is not used: tb_verify_checksums decides.
