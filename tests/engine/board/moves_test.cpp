@@ -86,6 +86,9 @@ TEST(MakeMove, RefusalsLeaveEverythingAsItWas)
         {"4k3/8/8/8/8/8/8/4K3 w - -", make_engine_move(60, 62, 0, mf_castle)},
         {"4k3/8/8/8/8/8/8/4K2R w - -", make_engine_move(60, 62, 0, mf_castle)},
         {"r3k3/8/8/8/8/8/8/4K3 b - -", make_engine_move(4, 2, 0, mf_castle)},
+        // Words that are no move of any position (as a damaged file may hold).
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0x00FFFFFFu},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", make_engine_move(60, 200, 0, 0)},
         // An en-passant capture exposing the king along the rank.
         {"8/8/8/KPp4r/8/8/8/4k3 w - c6", make_engine_move(sq("b5"), sq("c6"), 0, 0x15)},
     };
@@ -95,6 +98,9 @@ TEST(MakeMove, RefusalsLeaveEverythingAsItWas)
         EXPECT_EQ(makemove(c.move), 0) << c.fen << " " << coord_move_text(c.move);
         EXPECT_TRUE(take_snapshot() == before) << c.fen;
     }
+    uint64_t key = 0;
+    key_after_move(0x00FFFFFFu, key);
+    EXPECT_EQ(key, hash_key);
     // A castling word with a right but no rook in the corner must not conjure one.
     set_position("4k3/8/8/8/8/8/8/4K3 w - -");
     castle_rights = 1;
