@@ -529,11 +529,16 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                         break;
                     }
                 } else if (deep_enough > 0) {
+                    // A shallower result earns a share of the full bonus; in a
+                    // null window the share could grow past it (and past 32
+                    // bits), so it is held to the full bonus.
                     const int64_t fraction = (int64_t(e->depth) << 20) / deep_enough;
+                    int64_t bonus = fraction;
                     if (e->bound == bound_exact)
-                        me.score += static_cast<int32_t>((int64_t(s) - alpha) * fraction / (int64_t(beta) - alpha));
-                    else
-                        me.score += static_cast<int32_t>(fraction);
+                        bonus = (int64_t(s) - alpha) * fraction / (int64_t(beta) - alpha);
+                    if (bonus > 0x2800000)
+                        bonus = 0x2800000;
+                    me.score += static_cast<int32_t>(bonus);
                 }
             }
             if (candidate != no_move) {

@@ -27,17 +27,18 @@ struct Mate {
     const char* fen;
     const char* move;
     int moves;  // mate in this many moves
+    int depth;  // iterations given: a little more than the 2N - 1 plies of the mate
 };
 
 // Public mate problems; the score of a mate in N is 32768 - 2N.
 const Mate mates[] = {
-    {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "d1d8", 1},
-    {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", "g3g6", 2},
-    {"r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - -", "h6h7", 2},
-    {"5k2/6pp/p1qN4/1p1p4/3P4/2PKP2Q/PP3r2/3R4 b - -", "c6c4", 2},
-    {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - -", "f6a6", 3},
-    {"1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -", "d6d1", 3},
-    {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq -", "f8c5", 3},
+    {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "d1d8", 1, 4},
+    {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", "g3g6", 2, 6},
+    {"r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - -", "h6h7", 2, 6},
+    {"5k2/6pp/p1qN4/1p1p4/3P4/2PKP2Q/PP3r2/3R4 b - -", "c6c4", 2, 6},
+    {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - -", "f6a6", 3, 7},
+    {"1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -", "d6d1", 3, 7},
+    {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq -", "f8c5", 3, 7},
 };
 
 class SearchTest : public ::testing::Test {
@@ -58,7 +59,7 @@ TEST_F(SearchTest, FindsMatesWithTheMateScore)
 {
     for (const Mate& m : mates) {
         set_position(m.fen);
-        think_to_depth(2 * m.moves + 3);
+        think_to_depth(m.depth);
         EXPECT_STREQ(coord_move_text(best_move), m.move) << m.fen;
         EXPECT_EQ(root_score, 32768 - 2 * m.moves) << m.fen;
         EXPECT_EQ(ply, 0);
