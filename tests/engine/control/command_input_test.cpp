@@ -103,6 +103,8 @@ const LineCase line_cases[] = {
     {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -", cmd_error,
      "Fen string has illegal format\n", 0, 0, 0, 0},
     {"setboard", cmd_error, "Fen string has illegal format\n", 0, 0, 0, 0},
+    // Past a complete FEN only the end of the line fits: the parser's own message.
+    {"setboard 8/8/8/8/8/8/8/k6K w - - junk", cmd_error, syntax_endl, 0, 0, 0, 0},
     {"edit", cmd_edit, "", 0, 0, 0, 0},
     {"c", cmd_editchange, "", 0, 0, 0, 0},
     {"Pe4", cmd_editpiece, "", 1, 36, 0, 0},
