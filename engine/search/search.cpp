@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "books/services.h"
 #include "engine/board/board.h"
@@ -30,6 +31,14 @@ const int32_t pawn_push_ext[4][8] = {
     {0, 192, 96, 48, 0, 0, 0, 0},
     {0, 256, 128, 64, 0, 0, 0, 0},
 };
+
+void clear_move_ordering()
+{
+    std::memset(white_history, 0, sizeof white_history);
+    std::memset(black_history, 0, sizeof black_history);
+    std::memset(killers, 0, sizeof killers);
+    std::memset(mate_killer, 0, sizeof mate_killer);
+}
 
 RepetitionResult repetition_scan()
 {

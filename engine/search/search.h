@@ -75,6 +75,9 @@ extern EngineMove mate_killer[max_ply];
 extern int32_t white_history[64][64], black_history[64][64];
 extern const int32_t pawn_push_ext[4][8];
 
+// Empties the history tables, killers and mate killers (every set-up does).
+void clear_move_ordering();
+
 int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify);
 bool repetition_reachable();
 

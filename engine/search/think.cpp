@@ -122,10 +122,7 @@ static void prescore_root_moves()
 
 static void iterate()
 {
-    std::memset(white_history, 0, sizeof white_history);
-    std::memset(black_history, 0, sizeof black_history);
-    std::memset(killers, 0, sizeof killers);
-    std::memset(mate_killer, 0, sizeof mate_killer);
+    clear_move_ordering();
     std::memset(root_info, 0, sizeof root_info);
     std::memset(pv, 0, sizeof pv);
     std::memset(pv_length, 0, sizeof pv_length);

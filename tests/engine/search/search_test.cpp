@@ -88,6 +88,18 @@ TEST_F(SearchTest, MateInNStopsAtIteration4N)
     }
 }
 
+TEST_F(SearchTest, ConsoleLinesShowMatesAndTheLine)
+{
+    set_position(mates[0].fen);
+    post = 1;
+    testing::internal::CaptureStdout();
+    think_to_depth(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" ply       time        nodes   score  pv\n"), std::string::npos) << out;
+    const std::regex line(R"(\r  1\( ?\d\)\.   0:\d\d\.\d\d +\d+  MATE1  Rd1-d8\+\n)");
+    EXPECT_TRUE(std::regex_search(out, line)) << out;
+}
+
 TEST_F(SearchTest, OnlyMoveEndsTheSearchAfterTheFirstIteration)
 {
     set_position("k7/8/8/8/8/8/6q1/7K w - -");
