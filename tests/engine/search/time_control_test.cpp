@@ -86,8 +86,9 @@ TEST_F(TimeTest, AllotmentMatchesTheWorkedFigures)
         EXPECT_EQ(min_stop_time - start_time, c.min) << c.name;
         EXPECT_EQ(max_stop_time - start_time, c.max) << c.name;
         EXPECT_NE(out.find(c.lines), std::string::npos) << c.name << "\n" << out;
-        if (c.level_moves == 0)
+        if (c.level_moves == 0) {
             EXPECT_EQ(out.find("Next nominal"), std::string::npos) << c.name;
+        }
     }
 }
 
