@@ -79,12 +79,15 @@ TEST_F(SearchTest, MateInNStopsAtIteration4N)
         think_to_depth(20);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_LE(iteration_depth, 4 * m.moves) << m.fen;
-        if (out.find("Search ends: No faster mate can be found\n") != std::string::npos)
+        if (out.find("Search ends: No faster mate can be found\n") != std::string::npos) {
             EXPECT_EQ(iteration_depth, 4 * m.moves) << m.fen;
-        else
-            EXPECT_NE(out.find("Search ends: Deeper search will not change the move\n"), std::string::npos) << out;
-        if (m.moves == 1)
+        } else {
+            EXPECT_NE(out.find("Search ends: Deeper search will not change the move\n"), std::string::npos)
+                << out;
+        }
+        if (m.moves == 1) {
             EXPECT_EQ(iteration_depth, 4) << out;
+        }
     }
 }
 
