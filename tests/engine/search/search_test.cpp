@@ -170,6 +170,21 @@ TEST_F(SearchTest, StalemateRootLeavesNoMoveAndEndsItsLines)
     EXPECT_GE(count, 3);
 }
 
+TEST_F(SearchTest, NodeCountsPastThirtyTwoBitsPrintWhole)
+{
+    set_position("7k/5Q2/6K1/8/8/8/8/8 b - -");
+    best_move = no_move;
+    post = 1;
+    protocol_mode = proto_xboard;
+    nodes = 3000000000LL;
+    start_time = now_ms();
+    testing::internal::CaptureStdout();
+    print_search_line(5, 35, '.');
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(out, std::regex(R"(5\. 35 \d 3000000000\n)"))) << out;
+    EXPECT_EQ(last_score, 35);
+}
+
 TEST_F(SearchTest, SameSearchSameNodes)
 {
     int64_t counts[2];
