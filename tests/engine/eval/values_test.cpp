@@ -1,0 +1,369 @@
+// Values the evaluation's rules give directly, on small positions.
+#include <gtest/gtest.h>
+
+#include "engine/board/board.h"
+#include "engine/control/settings.h"
+#include "engine/eval/eval.h"
+#include "engine/eval/values.h"
+#include "eval_support.h"
+
+namespace {
+
+int eval_of(const char* fen)
+{
+    set_position(fen);
+    return fresh_evaluate();
+}
+
+int material_of(const char* fen)
+{
+    set_position(fen);
+    return eval_material();
+}
+
+int can_win_of(const char* fen)
+{
+    set_position(fen);
+    return can_win();
+}
+
+}  // namespace
+
+TEST(Evaluate, ScoresFromTheSideToMoveWithTheClamps)
+{
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        // Every term cancels in the start position but the tempo (9), which
+        // is moved one point away from 0.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 10},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 10},
+        // Stalemate: the full evaluation gives exactly 0, returned as 2.
+        {"4k3/8/8/p7/P7/8/5q2/7K w - - 0 1", 2},
+        {"7k/5Q2/8/p7/P7/8/8/4K3 b - - 0 1", 2},
+        // Neither side can win: the material decides between +1, 0 and -1.
+        {"8/8/8/4k3/8/8/8/2NNK3 w - - 0 1", 1},
+        {"8/8/8/4k3/8/8/8/2NNK3 b - - 0 1", -1},
+        {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", 0},
+        // Rook against bishop: only White can win, and its plus of 1 clamps to 0.
+        {"8/8/8/3bk3/8/8/8/3RK3 w - - 0 1", 0},
+        {"8/8/8/3bk3/8/8/8/3RK3 b - - 0 1", 0},
+        // Bare king: material, the corner value and the king distance.
+        {"k7/8/2K5/8/8/8/8/7Q w - - 0 1", 1356},
+        {"k7/8/8/8/4K3/8/8/7Q w - - 0 1", 1326},
+        {"k7/8/2K5/8/8/8/8/7Q b - - 0 1", -1356},
+        {"k7/8/8/8/4K3/8/8/7Q b - - 0 1", -1326},
+        // Bishop and knight drive to the corner of the bishop's colour.
+        {"8/8/8/8/8/2N2K2/8/5B1k w - - 0 1", 902},
+        // A boxed bare king scores 0 whoever can win.
+        {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval_of(c.fen), c.score) << c.fen;
+}
+
+TEST(Evaluate, UnstoppablePasserOutweighsMaterial)
+{
+    EXPECT_GT(eval_of("7k/8/8/2P5/8/8/8/K7 w - - 0 1"), 1000);
+    EXPECT_LT(eval_of("7k/8/8/2P5/8/8/8/K7 b - - 0 1"), -1000);
+    EXPECT_LT(eval_of("8/3k4/8/2P5/8/8/8/K7 w - - 0 1"), 500);
+}
+
+TEST(Evaluate, CacheHitGivesTheSameScoreAndPinSets)
+{
+    // The bishop pins the knight, the rook stands behind a discovering pawn.
+    set_position("4k3/8/2n5/1B6/8/8/4P3/4RK2 w - - 0 1");
+    const int first = fresh_evaluate();
+    const uint64_t p = pinned, pr = pinners, d = discoverers;
+    EXPECT_NE(p, 0u);
+    const int count = eval_count;
+    EXPECT_EQ(evaluate(), first);
+    EXPECT_EQ(eval_count, count);
+    EXPECT_EQ(pinned, p);
+    EXPECT_EQ(pinners, pr);
+    EXPECT_EQ(discoverers, d);
+}
+
+TEST(Evaluate, SidesToMoveUseTheirOwnCacheEntries)
+{
+    set_position("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    fresh_evaluate();
+    const uint32_t slot = (uint32_t(hash_key) + 1) & 0xFFFF;
+    EXPECT_EQ(eval_cache[slot].key, hash_key);
+    EXPECT_EQ(eval_cache[(slot - 1) & 0xFFFF].flags, 0u);
+    side = -1;
+    xside = 1;
+    evaluate();
+    EXPECT_EQ(eval_cache[(slot - 1) & 0xFFFF].key, hash_key);
+}
+
+TEST(Evaluate, PawnTableHitEqualsAFreshBuild)
+{
+    set_position("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7");
+    const int fresh = fresh_evaluate();
+    const PawnEntry built = *pawn_entry_ptr;
+    const int hits = pawn_hits;
+    clear_eval_cache();
+    EXPECT_EQ(evaluate(), fresh);
+    EXPECT_EQ(pawn_hits, hits + 1);
+    EXPECT_EQ(pawn_entry_ptr->score, built.score);
+    EXPECT_EQ(pawn_entry_ptr->shelter_white, built.shelter_white);
+    EXPECT_EQ(pawn_entry_ptr->passer_squares_white, built.passer_squares_white);
+    EXPECT_EQ(pawn_entry_ptr->weak_pawns, built.weak_pawns);
+}
+
+TEST(Evaluate, TrappedBishopsCost130Each)
+{
+    // Black has only pawns and White only bishops: both classes are 3, so
+    // the quick score is material, structure, king squares and the traps.
+    set_position("6k1/B6B/1p4p1/8/8/8/8/6K1 w - - 0 1");
+    const int quick = eval_quick();
+    const int rest = material_score + pawn_entry_ptr->score + king_pst[black_phase][white_king_sq] -
+                     king_pst[white_phase][black_king_sq ^ 56];
+    EXPECT_EQ(quick - rest, -260);
+}
+
+TEST(Material, TradeRules)
+{
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 635},
+        {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", 1},  // not enough to win without pawns
+        // Knight and pawns against pawns: the extra piece weighs 399, the
+        // side without minors pays its class per enemy pawn (3 * 2).
+        {"4k3/pp6/8/8/8/8/PP6/N3K3 w - - 0 1", 405},
+        // A rook shut in by its own king.
+        {"4k3/8/8/8/8/8/8/6KR w - - 0 1", 635 - 28},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 635},
+        // Queen against rook and knight: +7 for the queen, -10 for the knight side.
+        {"3rk3/8/8/8/8/8/3n4/3QK3 w - - 0 1", 1255 - 635 - 399 + 7 - 10},
+        // A single pawn in a balanced minor-piece ending: the plus shrinks
+        // with the ranks the pawn has left to go.
+        {"4k3/1P6/8/8/8/3b4/8/2B1K3 w - - 0 1", (100 + 88 / 5) * 1 / 8},
+        {"4k3/8/8/8/8/3b4/1P6/2B1K3 w - - 0 1", (100 + 88 / 5) * 6 / 8},
+        // Pawns against a lone rook.
+        // Pawns against a lone rook, beside the class term of a side
+        // without minors (3 per enemy pawn).
+        {"4k3/8/8/8/8/8/PPP5/r3K3 w - - 0 1", 300 - 635 + 30 * 1 + 3 * 3},
+        {"4k3/8/8/8/8/8/PPPPP3/r3K3 w - - 0 1", 500 - 635 + 30 * 3 + 3 * 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(material_of(c.fen), c.score) << c.fen;
+}
+
+TEST(Material, QueenAgainstTwoRooksDependsOnTheClass)
+{
+    // Both sides in class 1: the queen side gets +20.
+    EXPECT_EQ(material_of("rrrrk1bn/8/8/8/8/8/8/RRQBNK2 w - - 0 1"), 3326 - 3341 + 20);
+    // Once a side is in the last class the queen side gets -20 (the lone
+    // queen is class 3 too: 3 per enemy pawn each way).
+    EXPECT_EQ(material_of("rr2k3/p7/8/8/8/8/P7/1Q2K3 w - - 0 1"), 1255 - 2 * 635 - 20 - 3 + 3);
+}
+
+TEST(Material, ValueSettingsScaleBothTables)
+{
+    scale_piece_values(100, 100, 100, 50);
+    EXPECT_EQ(piece_value[5], 627);
+    EXPECT_EQ(eval_of("k7/8/2K5/8/8/8/8/7Q w - - 0 1"), 627 + 100 + 1);
+    scale_piece_values(101, 100, 100, 100);
+    EXPECT_EQ(piece_value[2], 402);
+    EXPECT_EQ(piece_value[3], 403);
+    EXPECT_EQ(see_value[3], 403);
+    scale_piece_values(100, 100, 100, 100);
+    EXPECT_EQ(piece_value[5], 1255);
+}
+
+TEST(Recognisers, WhoCanStillWin)
+{
+    struct Case {
+        const char* fen;
+        int bits;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/2NNK3 w - - 0 1", 0},
+        {"8/8/8/4k3/8/8/8/2BNK3 w - - 0 1", 1},
+        {"8/8/8/3bk3/8/8/8/3RK3 w - - 0 1", 1},
+        // Queen against the rook pawn on a2 with the defending king in the corner.
+        {"8/8/4K3/7Q/8/8/p7/k7 w - - 0 1", 0},
+        {"8/8/8/7Q/8/8/p7/k3K3 w - - 0 1", 3},
+        // King and h-pawn against a king in the corner.
+        {"7k/8/8/8/8/8/7P/K7 w - - 0 1", 0},
+        // Bishop of the wrong colour with the a-pawn.
+        {"k7/8/8/8/P7/8/1B6/K7 w - - 0 1", 0},
+        {"k7/8/8/8/P7/1B6/8/K7 w - - 0 1", 1},
+        // The knight stops the lone pawn.
+        {"7k/8/8/8/8/1N6/p7/4K3 w - - 0 1", 0},
+        // With the defending king no nearer the corner, the knight must reach
+        // the pawn's path before the corner: here it cannot.
+        {"8/8/8/8/4k3/8/p7/2N1K3 w - - 0 1", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(can_win_of(c.fen), c.bits) << c.fen;
+    // Mirrored by colour, the bits swap.
+    for (const Case& c : cases) {
+        const std::string flipped = flip_fen(c.fen);
+        const int swapped = ((c.bits & 1) << 1) | ((c.bits & 2) >> 1);
+        EXPECT_EQ(can_win_of(flipped.c_str()), swapped) << flipped;
+    }
+}
+
+TEST(PawnStructure, StructureScores)
+{
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        // c2 behind c3 on the next square: +8; both isolated: -12 each.
+        {"4k3/8/8/8/8/2P5/2P5/4K3 w - - 0 1", 8 - 24},
+        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", -15},
+        // Backward on d3 with no enemy pawn in front: counted twice.
+        {"4k3/8/8/8/2P1P3/3P4/8/4K3 w - - 0 1", -24},
+        // Doubled on d4 with d6 in front: rank index 4 - 9.
+        {"4k3/8/3P4/8/3P4/8/8/4K3 w - - 0 1", -5 - 30},
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen);
+        clear_pawn_table();
+        EXPECT_EQ(eval_pawns(), c.score) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        set_position(flipped.c_str());
+        clear_pawn_table();
+        EXPECT_EQ(eval_pawns(), -c.score) << flipped;
+    }
+}
+
+TEST(PawnStructure, EmptyBoardEntry)
+{
+    set_position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    clear_pawn_table();
+    EXPECT_EQ(eval_pawns(), 0);
+    EXPECT_EQ(pawn_entry_ptr->open_files, 255);
+    EXPECT_EQ(pawn_entry_ptr->passer_squares_white, ~uint64_t(0));
+    EXPECT_EQ(pawn_entry_ptr->passer_squares_black, ~uint64_t(0));
+    EXPECT_EQ(pawn_entry_ptr->passed_files_white | pawn_entry_ptr->doubled_files_black, 0);
+}
+
+TEST(PawnStructure, OutsidePasser)
+{
+    set_position("4k3/6pp/8/P7/8/8/6PP/4K3 w - - 0 1");
+    clear_pawn_table();
+    eval_pawns();
+    EXPECT_EQ(pawn_entry_ptr->outside_passers, 1);
+    set_position("4k3/8/8/P7/8/8/2PP4/4K3 w - - 0 1");
+    clear_pawn_table();
+    eval_pawns();
+    EXPECT_EQ(pawn_entry_ptr->outside_passers, 0);
+}
+
+TEST(Shelter, FileValues)
+{
+    struct Case {
+        const char* fen;
+        int white;
+    } cases[] = {
+        {"6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1", -35},
+        // A storm pawn on g3 that bites into f2 and h2.
+        {"6k1/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", -7 - 14 - 5},
+        // A king on g5 is past every storm: own-pawn base - 19 on each file.
+        {"6k1/8/8/6K1/8/8/8/8 w - - 0 1", (-25 - 19) / 2 + 2 * (-25 - 19)},
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen);
+        clear_pawn_table();
+        eval_pawns();
+        EXPECT_EQ(pawn_entry_ptr->shelter_white, c.white) << c.fen;
+    }
+}
+
+// A large "pawnshield" must scale a wrecked shelter further down, not wrap it
+// round into a bonus.
+TEST(Shelter, LargePawnshieldDoesNotWrap)
+{
+    // A king in the centre without pawns or castling rights: -160.
+    const char* wrecked = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+    set_position(wrecked);
+    clear_pawn_table();
+    eval_pawns();
+    const int raw = pawn_entry_ptr->shelter_white;
+    ASSERT_LT(raw, -147);
+    const int saved = pawnshield;
+    for (int percent : {0, 150, 200, 1000}) {
+        pawnshield = percent;
+        clear_pawn_table();
+        eval_pawns();
+        EXPECT_EQ(pawn_entry_ptr->shelter_white, raw * percent / 100) << percent;
+    }
+    pawnshield = saved;
+}
+
+TEST(Squares, AttackBalanceAndSwapOff)
+{
+    set_position("4k3/8/3p4/8/3P4/5N2/8/4K3 w - - 0 1");
+    EXPECT_EQ(attack_balance(28), 1);  // e5
+    // Doubled rooks count through each other; a man in front blocks both.
+    set_position("4k3/8/8/8/8/8/4R3/4RK2 w - - 0 1");
+    EXPECT_EQ(attack_balance(28), 2);
+    set_position("4k3/8/8/8/4n3/8/4R3/4RK2 w - - 0 1");
+    EXPECT_EQ(attack_balance(28), 0);
+
+    // A black knight on e5 attacked by a pawn and defended by a pawn.
+    set_position("4k3/8/3p4/4n3/3P4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(swap_off(28), -299);
+    // A white rook attacked by a queen and defended by a pawn.
+    set_position("3qk3/8/8/8/8/3R4/2P5/4K3 w - - 0 1");
+    EXPECT_EQ(swap_off(43), 0);  // d3
+    set_position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(swap_off(28), 0);
+}
+
+TEST(Squares, UnsafeSquares)
+{
+    // A white knight attacked by a pawn and defended by a pawn is unsafe.
+    set_position("4k3/8/3p4/4N3/3P4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(unsafe_for_white(28), 1);
+    // An empty square held equally by pawns is safe, and stays empty.
+    set_position("4k3/8/3p4/8/3P4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(unsafe_for_white(28), 0);
+    EXPECT_EQ(board[28], 0);
+}
+
+TEST(Squares, HighestBitAndOpposition)
+{
+    set_position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(msb64(1), 0);
+    EXPECT_EQ(msb64(uint64_t(1) << 63), 63);
+    EXPECT_EQ(msb64(0), 0);
+    EXPECT_EQ(msb64(uint64_t(1) << 40 | 5), 40);
+    set_position("8/8/4k3/8/4K3/8/8/8 b - - 0 1");
+    EXPECT_EQ(white_has_opposition(), 1);
+    set_position("8/8/4k3/8/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(white_has_opposition(), 0);
+}
+
+// Set-ups the reader accepts but play never reaches must not index the
+// tables with a missing king or a back-rank pawn.
+TEST(Robustness, FaultySetUpsAreScoredByMaterial)
+{
+    for (const char* fen : {"8/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/8 b - - 0 1",
+                            "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/p3K3 b - - 0 1"}) {
+        set_position(fen);
+        const int t = eval_material() * side;
+        EXPECT_EQ(fresh_evaluate(), t == 0 ? 2 : t > 0 ? t + 1 : t - 1) << fen;
+        EXPECT_EQ(eval_quick(), eval_material()) << fen;
+    }
+}
+
+// The majority term's rank index can run past either end of the board.
+TEST(Robustness, MajorityIndexOutsideTheBoard)
+{
+    for (const char* fen : {"7k/P7/8/8/1p6/1PP5/8/K7 w - - 0 1", "k7/8/1pp5/1P6/8/8/p7/7K b - - 0 1"}) {
+        set_position(fen);
+        EXPECT_NE(fresh_evaluate(), 0) << fen;
+    }
+    set_position("7k/P7/8/8/1p6/1PP5/8/K7 w - - 0 1");
+    const int w = fresh_evaluate();
+    set_position("k7/8/1pp5/1P6/8/8/p7/7K b - - 0 1");
+    EXPECT_EQ(fresh_evaluate(), w);
+}
