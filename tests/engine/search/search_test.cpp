@@ -114,6 +114,32 @@ TEST_F(SearchTest, OnlyMoveEndsTheSearchAfterTheFirstIteration)
     EXPECT_NE(out.find("No search: Only move: h1g2\n"), std::string::npos) << out;
 }
 
+TEST_F(SearchTest, EasyMoveIsVerifiedAndPlayed)
+{
+    // Black has just put its queen en prise: taking it is the only sensible move.
+    set_position("4k3/8/8/8/3q4/8/3R4/4K3 b - -");
+    ASSERT_TRUE(makemove(move_stack[find_root_move_text("d4d5")].move));
+    ply = 0;
+    gen_moves();
+    const int32_t saved = easymove;
+    easymove = 100;
+    fixed_depth = 0;
+    depth_limit = max_depth = 10;
+    start_time = search_start = now_ms();
+    easy_stop_time = start_time - 1;
+    min_stop_time = max_stop_time = start_time + 1000000;
+    engine_state = state_think;
+    testing::internal::CaptureStdout();
+    think();
+    const std::string out = testing::internal::GetCapturedStdout();
+    engine_state = state_idle;
+    easymove = saved;
+    EXPECT_STREQ(coord_move_text(best_move), "d2d5");
+    EXPECT_NE(out.find("Potential easymove: Rd2xd5"), std::string::npos) << out;
+    EXPECT_NE(out.find("Verifying easymove\nSearch ends: Making easymove\n"), std::string::npos) << out;
+    EXPECT_EQ(iteration_depth, 1);
+}
+
 TEST_F(SearchTest, DrawRules)
 {
     // Stalemate: no move, not in check.
