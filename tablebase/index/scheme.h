@@ -1,6 +1,6 @@
-// Building blocks of the index schemes. Every scheme is one template per side
-// to move, parametrised by the piece kinds of its tables; the pieces here keep
-// each formula close to its written form.
+// Building blocks of the index schemes. Every scheme is one struct template,
+// parametrised by the piece kinds of its tables, with a function per side to
+// move; the pieces here keep each formula close to its written form.
 //
 // The arithmetic is 64-bit throughout. For the positions a table holds this
 // gives the same numbers as the narrower sums a file's layout was defined
