@@ -1,5 +1,7 @@
 #include "engine/control/settings.h"
 
+#include "engine/search/time_control.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -287,6 +289,12 @@ void read_settings(const char* base_name)
     dbbook = 0;
     piece_percents.clear();
     settings_file_found = false;
+    // A game starts with the same clock whether or not a file exists.
+    for (TimeControl& period : time_controls)
+        period = TimeControl{32767, 1, 0};
+    current_control = 0;
+    control_start_ply = 0;
+    depth_limit = 6;
 
     const std::string name = std::string(base_name ? base_name : "zorva") + ".ini";
     FILE* file = std::fopen(name.c_str(), "r");

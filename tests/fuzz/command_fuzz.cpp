@@ -3,11 +3,17 @@
 // entry and the input must end with the quit entry.
 #include "engine/control/command.h"
 #include "engine/control/input.h"
+#include "engine/control/settings.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The two settings the print routine reads; the settings reader itself, with
+// what it resets in the rest of the engine, is not part of this program.
+int32_t log_enabled = 0;
+int32_t logmode = 0;
 
 namespace {
 

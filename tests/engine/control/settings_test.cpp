@@ -1,5 +1,6 @@
 // Settings lines against the values they give.
 #include "engine/control/settings.h"
+#include "engine/search/time_control.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,9 @@ TEST_F(SettingsTest, ReaderOwnedValuesAreResetEvenWithoutAFile)
 {
     kingsafety = 5;
     learning = 0;
+    time_controls[2] = TimeControl{300, 40, 5};
+    current_control = 2;
+    depth_limit = 64;
     std::strcpy(addlrnfile[0], "stale");
     std::filesystem::remove(base + ".ini");
     testing::internal::CaptureStdout();
@@ -170,6 +174,13 @@ TEST_F(SettingsTest, ReaderOwnedValuesAreResetEvenWithoutAFile)
     EXPECT_EQ(kingsafety, 100);
     EXPECT_EQ(learning, 3);
     EXPECT_STREQ(addlrnfile[0], "");
+    for (const TimeControl& period : time_controls) {
+        EXPECT_EQ(period.seconds, 32767);
+        EXPECT_EQ(period.moves, 1);
+        EXPECT_EQ(period.increment, 0);
+    }
+    EXPECT_EQ(current_control, 0);
+    EXPECT_EQ(depth_limit, 6);
 }
 
 TEST_F(SettingsTest, PieceValuePercentages)
