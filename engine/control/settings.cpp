@@ -1,13 +1,12 @@
 #include "engine/control/settings.h"
 
+#include "engine/eval/values.h"
 #include "engine/search/time_control.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 int32_t hash = 2048;
 int32_t shash = 256;
@@ -47,10 +46,6 @@ namespace {
 
 constexpr size_t max_line = 511;
 
-// Percent lines in file order: two lines for one piece compound, so the
-// order matters when they are applied.
-std::vector<std::pair<int, int32_t>> piece_percents;
-bool settings_file_found = false;
 int addlrn_next = 0;
 
 int32_t saturate(int64_t value)
@@ -124,6 +119,15 @@ void read_tbpath(const char* line)
     std::memcpy(tbpath, path.c_str(), path.size() + 1);
 }
 
+// A percentage scales the current value, so two lines for one piece compound.
+void scale_piece(int piece, int32_t percent)
+{
+    if (percent < 0)
+        percent = 0;
+    piece_value[piece] = saturate(int64_t{piece_value[piece]} * percent / 100);
+    see_value[piece] = saturate(int64_t{see_value[piece]} * percent / 100);
+}
+
 // One line; false at "end".
 bool apply_line(const char* line)
 {
@@ -165,13 +169,13 @@ bool apply_line(const char* line)
         logmode = std::strstr(line, "append") != nullptr;
     } else if (starts_with(line, "knightvalue") || starts_with(line, "bishopvalue")) {
         if (read_number(line + 11, value))
-            piece_percents.emplace_back(line[0] == 'k' ? 2 : 3, value < 0 ? 0 : value);
+            scale_piece(line[0] == 'k' ? 2 : 3, value);
     } else if (starts_with(line, "rookvalue")) {
         if (read_number(line + 9, value))
-            piece_percents.emplace_back(4, value < 0 ? 0 : value);
+            scale_piece(4, value);
     } else if (starts_with(line, "queenvalue")) {
         if (read_number(line + 10, value))
-            piece_percents.emplace_back(5, value < 0 ? 0 : value);
+            scale_piece(5, value);
     } else if (starts_with(line, "kingsafety")) {
         if (read_number(line + 10, kingsafety))
             clamp_below(kingsafety, 0, 0);
@@ -287,8 +291,6 @@ void read_settings(const char* base_name)
         name[0] = '\0';
     addlrn_next = 0;
     dbbook = 0;
-    piece_percents.clear();
-    settings_file_found = false;
     // A game starts with the same clock whether or not a file exists.
     for (TimeControl& period : time_controls)
         period = TimeControl{32767, 1, 0};
@@ -303,7 +305,6 @@ void read_settings(const char* base_name)
         std::printf("No setup file %s found, using defaults\n", name.c_str());
         return;
     }
-    settings_file_found = true;
     std::string line;
     bool too_long;
     while (read_line(file, line, too_long)) {
@@ -316,15 +317,8 @@ void read_settings(const char* base_name)
             break;
     }
     std::fclose(file);
-}
-
-void apply_piece_value_settings(int32_t piece_value[7], int32_t see_value[7])
-{
-    for (const auto& [piece, percent] : piece_percents) {
-        piece_value[piece] = saturate(int64_t{piece_value[piece]} * percent / 100);
-        see_value[piece] = saturate(int64_t{see_value[piece]} * percent / 100);
-    }
-    if (settings_file_found && piece_value[2] == piece_value[3]) {
+    // Knight and bishop are never worth the same.
+    if (piece_value[2] == piece_value[3]) {
         ++piece_value[3];
         ++see_value[3];
     }

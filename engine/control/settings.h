@@ -43,10 +43,7 @@ extern int32_t blitzbase;
 extern int32_t blitzmin;
 
 // Reads base + ".ini". A missing file leaves every setting at its default.
+// Besides its own globals it scales the piece values of the evaluation and the
+// exchange evaluation by "knightvalue", "bishopvalue", "rookvalue" and
+// "queenvalue", and resets the time controls and the depth limit.
 void read_settings(const char* base_name);
-
-// The piece tables belong to the evaluation and the exchange evaluation; the
-// reader only records the percentages of "knightvalue", "bishopvalue",
-// "rookvalue" and "queenvalue", and their owner applies them once at start-up,
-// right after read_settings, through this call (indexed by piece type).
-void apply_piece_value_settings(int32_t piece_value[7], int32_t see_value[7]);

@@ -1,9 +1,11 @@
 // Settings lines against the values they give.
 #include "engine/control/settings.h"
+#include "engine/eval/values.h"
 #include "engine/search/time_control.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,10 @@ void restore_start_values()
     log_enabled = 1;
     logmode = 0;
     patzer = 0;
+    const int32_t pieces[7] = {0, 100, 399, 402, 635, 1255, 0};
+    std::copy(pieces, pieces + 7, piece_value);
+    std::copy(pieces, pieces + 7, see_value);
+    see_value[6] = 9999;
 }
 
 class SettingsTest : public testing::Test {
@@ -199,24 +205,19 @@ TEST_F(SettingsTest, PieceValuePercentages)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         read(c.file);
-        int32_t piece_value[7] = {0, 100, 399, 402, 635, 1255, 0};
-        int32_t see_value[7] = {0, 100, 399, 402, 635, 1255, 9999};
-        apply_piece_value_settings(piece_value, see_value);
-        EXPECT_EQ(piece_value[2], c.knight);
-        EXPECT_EQ(piece_value[3], c.bishop);
-        EXPECT_EQ(piece_value[4], c.rook);
-        EXPECT_EQ(piece_value[5], c.queen);
-        EXPECT_EQ(see_value[3], c.bishop);
+        const int32_t expected[7] = {0, 100, c.knight, c.bishop, c.rook, c.queen, 0};
+        for (int piece = 1; piece <= 5; ++piece) {
+            EXPECT_EQ(piece_value[piece], expected[piece]) << piece;
+            EXPECT_EQ(see_value[piece], expected[piece]) << piece;
+        }
         EXPECT_EQ(see_value[6], 9999);
     }
 
     // Without a file the bishop is not raised, even when the two are equal.
     std::filesystem::remove(base + ".ini");
+    piece_value[2] = piece_value[3] = 400;
     testing::internal::CaptureStdout();
     read_settings(base.c_str());
     testing::internal::GetCapturedStdout();
-    int32_t piece_value[7] = {0, 100, 400, 400, 635, 1255, 0};
-    int32_t see_value[7] = {0, 100, 400, 400, 635, 1255, 9999};
-    apply_piece_value_settings(piece_value, see_value);
     EXPECT_EQ(piece_value[3], 400);
 }
