@@ -1,0 +1,85 @@
+// Endgame knowledge, king structure and passed-pawn races on positions whose
+// values the rules fix.
+#include <gtest/gtest.h>
+
+#include "engine/board/board.h"
+#include "engine/eval/eval.h"
+#include "eval_support.h"
+
+namespace {
+
+// Sets the position up with its pawn entry and accumulators current.
+void prepare(const char* fen)
+{
+    set_position(fen);
+    fresh_evaluate();
+}
+
+}  // namespace
+
+TEST(Scaling, BishopsRooksQueensAndMinors)
+{
+    struct Case {
+        const char* fen;
+        int in, out;
+    } cases[] = {
+        // Opposite bishops alone: beyond 145 the excess is kept, else a fifth.
+        {"4k3/8/8/3b4/8/8/1PP5/2B1K3 w - - 0 1", 180, 64},
+        {"4k3/8/8/3b4/8/8/1PP5/2B1K3 w - - 0 1", 120, 24},
+        {"4k3/8/8/3b4/8/8/1PP5/2B1K3 w - - 0 1", -180, -64},
+        // With a rook each: two fifths.
+        {"r3k3/8/8/3b4/8/8/1PP5/2B1KR2 w - - 0 1", 100, 40},
+        // Rook and pawn against rook: b6, king a8, rook f8 holds; d8 does not.
+        {"k4r2/8/1P6/8/8/8/8/3RK3 w - - 0 1", 100, 20},
+        {"k2r4/8/1P6/8/8/8/8/4KR2 w - - 0 1", 100, 100},
+        // Rook and h-pawn against rook with the king in front of the pawn.
+        {"7k/8/8/7P/8/8/r7/4K1R1 w - - 0 1", 100, 20},
+        // Queens with balanced pawns and no passer: a quarter.
+        {"4k3/5ppp/8/8/8/8/5PPP/3QK2q w - - 0 1", 100, 25},
+        // Bishop against knight with pawns on both wings.
+        {"4k3/pp3pp1/8/8/8/8/PP3PP1/2B1K1n1 w - - 0 1", 0, 24},
+        {"4k1b1/pp3pp1/8/8/8/8/PP3PP1/2N1K3 w - - 0 1", 0, -24},
+    };
+    for (const Case& c : cases) {
+        prepare(c.fen);
+        EXPECT_EQ(eval_endgame_scaling(c.in), c.out) << c.fen << " " << c.in;
+    }
+}
+
+TEST(KingStructure, CastlingRightsAndTheHFile)
+{
+    // The h-file mate pattern: rook and queen on the open h-file, h1 held
+    // by the king alone.
+    prepare("5k1r/5pp1/8/8/7q/8/5PP1/6K1 w - - 0 1");
+    white_king_safety = 0;
+    eval_king_structure();
+    EXPECT_EQ(white_king_safety, -450);
+    // A king on e1 that has lost both castling rights.
+    prepare("r3k3/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K3 w - - 0 1");
+    white_king_safety = 0;
+    eval_king_structure();
+    EXPECT_EQ(white_king_safety, -18);
+    prepare("r3k3/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K3 w Q - 0 1");
+    white_king_safety = 0;
+    eval_king_structure();
+    EXPECT_EQ(white_king_safety, 0);
+}
+
+TEST(PassedPawns, UnstoppableAndRaces)
+{
+    // Black has no pawns and nothing catches c5: 1005 + 36 at once.
+    prepare("7k/8/8/2P5/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 1041);
+    // With a black h-pawn the white king can catch, the race rule gives
+    // White's unstoppable bonus on top of a quarter of the file values.
+    prepare("7k/7p/8/2P5/8/6K1/8/8 w - - 0 1");
+    const int v = eval_passed_pawns();
+    EXPECT_GE(v, 1041);
+    EXPECT_LT(v, 1041 + 100);
+    // No passed pawns, no score.
+    prepare("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 0);
+    // A pawn on the seventh with its queening square free, White to move.
+    prepare("r3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_GT(eval_passed_pawns(), 0);
+}
