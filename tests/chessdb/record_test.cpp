@@ -186,6 +186,24 @@ TEST(Record, TextsThatWouldEndTheirFieldEarly)
     EXPECT_EQ(back.NrMoves(), 0);
 }
 
+TEST(Record, FailedWritesAreReported)
+{
+    Game game;
+    game.PlayMove("e4");
+    File32 closed;
+    EXPECT_TRUE(game.DBWrite(closed, 1));
+    // A device that refuses every write, as a full disk does.
+    if (std::filesystem::exists("/dev/full")) {
+        File32 full;
+        ASSERT_FALSE(full.Create("/dev/full", 11));
+        EXPECT_TRUE(game.DBWrite(full, 1));
+        full.Close();
+    }
+    // The game itself is left whole at its start.
+    EXPECT_EQ(game.CurrentNode(), nullptr);
+    EXPECT_FALSE(game.PlayMove());
+}
+
 TEST(Record, DamagedRecordsAreRefused)
 {
     const Bytes head = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
