@@ -81,9 +81,20 @@ const PerftCase perftCases[] = {
     {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", {0, 0, 0, 0, 0}, 661072, 6},
     {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
      {21, 528, 12189, 0, 0}, 326672, 4},
-    {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", {0, 0, 0, 0, 0}, 667366,
+    {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", {21, 807, 18002, 0, 0},
+     667366, 4},
+    {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", {20, 479, 10471, 0, 0},
+     273318, 4},
+    // Chess960 starts 960 (= 0), 1 and 959, and castling with the king or
+    // the rook already on its target square; counts from a peer engine.
+    {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", {20, 400, 9006, 0, 0}, 201143,
      4},
-    {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", {0, 0, 0, 0, 0}, 273318, 4},
+    {"bqnbnrkr/pppppppp/8/8/8/8/PPPPPPPP/BQNBNRKR w HFhf - 0 1", {20, 400, 8948, 0, 0}, 198393,
+     4},
+    {"rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w CAca - 0 1", {20, 400, 9006, 0, 0}, 201143,
+     4},
+    {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", {25, 525, 12297, 0, 0}, 272627, 4},
+    {"1k6/8/8/8/8/8/8/RK6 w A - 0 1", {12, 39, 647, 3507, 0}, 3507, 4},
 };
 
 TEST(Movegen, PerftMatchesPublicCounts)
@@ -105,6 +116,13 @@ TEST(Movegen, PerftMatchesPublicCounts)
         EXPECT_EQ(pos.GetFEN(), before);
         EXPECT_EQ(pos.Hash64(), Position(c.fen).Hash64());
     }
+}
+
+TEST(Movegen, NumberedStartsMatchTheirTexts)
+{
+    EXPECT_TRUE(Position(960) == Position("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"));
+    EXPECT_TRUE(Position(1) == Position("bqnbnrkr/pppppppp/8/8/8/8/PPPPPPPP/BQNBNRKR w HFhf - 0 1"));
+    EXPECT_TRUE(Position(959) == Position("rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w CAca - 0 1"));
 }
 
 TEST(Movegen, StoredOrderOfStartLists)
