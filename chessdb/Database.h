@@ -1,0 +1,178 @@
+// A game database: five files sharing one base name. ".fdb" is the header
+// (a File64), ".fgf" holds the game records and ".fgr" one stored location
+// per game (File32 files), ".fpi" and ".fsi" are the position and player
+// indexes. Games are numbered from 1 in the order stored and keep their
+// number; deleting only marks a record.
+//
+// Header ".fdb", 22 bytes, little-endian: version (1; 0 in the older 20-byte
+// form), games (deleted ones included), deleted games, position-index
+// entries, player-index entries, then one state byte per index (see
+// IndexState).
+//
+// Operations return false on success and true on failure; isOpen and the
+// searches' next-game results answer as their names say.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "chessdb/File32.h"
+#include "chessdb/File64.h"
+#include "chessdb/IndexFile.h"
+#include "chessdb/List.h"
+#include "chessdb/MoveStatistics.h"
+#include "chessdb/NodeStatistics.h"
+
+class Filter;
+class Game;
+class Position;
+
+class Database {
+public:
+    // Longest base name kept; a longer one is cut.
+    static constexpr int kMaxName = 80;
+    static constexpr int kHeaderSize = 22;
+
+    enum IndexState : uint8_t {
+        kIndexPresent = 0,  // kept up to date
+        kIndexAbsent = 1,
+        kIndexOn = 2,       // to be built by the next reindex or rebuild
+        kIndexOff = 3,      // to be removed by the next reindex or rebuild
+    };
+
+    Database();
+    // Opened for writing; open exactly when that succeeded.
+    explicit Database(const char* name);
+    // Copies share the files, indexes and search statistics, and each takes
+    // the game counts from the shared header before it stores or deletes, so
+    // that copies never hand out one game number twice. A file closes once:
+    // through Close on any copy, or when the last copy goes away.
+    Database(const Database&) = default;
+    Database& operator=(const Database&) = default;
+    ~Database();
+
+    bool Create(const char* name, bool positionIndex, bool playerIndex);
+    bool Open(const char* name, bool write);
+    bool Close();
+    // Closes the database and removes its files.
+    bool DeleteDB();
+    // Renames the set on disk and opens it under the new name.
+    bool Rename(const char* newName);
+    bool isOpen() const { return open; }
+    int GetNrGames() const { return static_cast<int>(nrGames); }
+    int GetNrDeleted() const { return static_cast<int>(nrDeleted); }
+    const char* Name() const { return name.c_str(); }
+    int PositionIndexState() const { return posState; }
+    int PlayerIndexState() const { return playerState; }
+
+    // Stores the game as the next number. When a game was fetched with Get
+    // (and not released with UnGet), that game is marked deleted: fetching,
+    // changing and saving a game replaces it.
+    bool Save(Game& game);
+    // Game n at its start, owned by the caller; none for a number outside 1
+    // to the number of games or a record that cannot be read. flags receives
+    // 1 for a deleted game, else 0.
+    Game* Get(int n, int& flags);
+    bool UnGet();
+    bool Delete(int n);
+    bool Restore(int n);
+
+    // Searches: start, then next-game calls return the qualifying games in
+    // increasing order, each once, and 0 at the end. The position and the
+    // filter are referred to, not copied, while the search runs.
+    bool StartPlayerSearch(const char* name, int side);
+    int FindPlayerNextGame(int side);
+    bool FindPlayerSetGame(int n);
+    bool StartPositionSearch(const Position& position);
+    int FindPositionNextGame();
+    bool FindPositionSetGame(int n);
+    bool StartFilterSearch(const Position& position, const Filter& filter);
+    int FindFilterNextGame();
+    bool FindFilterSetGame(int n);
+    // Results of the games found by the running search; none before the
+    // first search. The per-move list exists for position and filter
+    // searches only.
+    const NodeStatistics* GetStatistics() const { return stats.get(); }
+    List<MoveStatistics>* GetMoveStatistics() const { return moveStats.get(); }
+
+    // Maintenance.
+    bool PosIndex(bool on);
+    bool PlayerIndex(bool on);
+    bool Reindex();
+    bool Optimize();
+    bool Rebuild(int expected);
+    bool Doubles();
+    bool ImportPGN(const char* fileName);
+    bool ImportDB(const char* name);
+
+    // Reports.
+    void Display(std::ostream& os);
+    void DisplayHeader(std::ostream& os, int n, bool showDeleted);
+    void DisplayStats(std::ostream& os) const;
+
+private:
+    bool Flush();
+    bool FastSave(Game& game);
+    uint32_t GetChecksum(int n, int& deleted);
+    bool AddPlayer(const char* player, int side, int game);
+    bool AddPosition(uint32_t key, int game);
+    bool PosReindex();
+    bool PlayerReindex();
+
+    std::string FileName(const char* extension) const { return name + extension; }
+    bool ValidNumber(int n) const { return open && n >= 1 && static_cast<uint32_t>(n) <= nrGames; }
+    // Positions the games file on the record of game n.
+    bool SeekGame(int n);
+    bool SetDeletedByte(int n, int value);
+    bool PutHeader32(int offset, uint32_t value);
+    bool PutHeader8(int offset, int value);
+    bool PutStates();
+    // Takes the counters from the header again: a copy sharing the files may
+    // have stored or deleted games since.
+    bool Refresh();
+    bool PutCounts();
+    void ResetState();
+    // Next candidate of a search, from the index or the scan; 0 at the end.
+    int NextCandidate(IndexFile* index, int& nextScan);
+    bool SetCandidate(IndexFile* index, int& nextScan, int n);
+    void NewStatistics(bool perMove);
+    // Name of a temporary set made beside this database.
+    std::string TempName(const char* prefix) const;
+
+    std::string name;
+    bool open;
+    uint32_t nrGames;
+    uint32_t nrDeleted;
+    uint32_t nrPositions;
+    uint32_t nrPlayers;
+    File64 header;
+    int headerVersion;
+    File32 games;
+    int gamesVersion;
+    File32 locations;
+    int locationsWord;
+    int lastRead;
+    IndexFile posIndex;
+    IndexFile playerIndex;
+
+    const Position* searchPosition;
+    const Filter* searchFilter;
+    bool filterUsesIndex;
+    int nextFilterGame;
+    int nextPositionGame;
+    std::string searchName;
+    int nextPlayerGame;
+    // Whether the running search of each kind reads its index or scans.
+    bool playerByIndex;
+    bool positionByIndex;
+    // The last candidate handed out: an index lists a game once per matching
+    // entry, and a game must come out once.
+    int lastCandidate;
+
+    uint8_t posState;
+    uint8_t playerState;
+    std::shared_ptr<NodeStatistics> stats;
+    std::shared_ptr<List<MoveStatistics>> moveStats;
+};

@@ -1,0 +1,175 @@
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "chessdb/Database.h"
+#include "chessdb/Game.h"
+#include "chessdb/Tag.h"
+
+// Storing, fetching, deleting and restoring games.
+
+namespace {
+
+constexpr int kOffsetGames = 4;
+constexpr int kOffsetDeleted = 8;
+constexpr int kOffsetPositions = 12;
+constexpr int kOffsetPlayers = 16;
+
+// Index entries carry the game number in 24 bits.
+constexpr uint32_t kMaxIndexedGame = 0xFFFFFF;
+// The locations file is addressed with 32-bit positions, 4 bytes a game.
+constexpr uint32_t kMaxGame = 0x1FFFFFFF;
+
+FileLoc at(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }
+
+uint32_t playerKey(const char* player, int side) {
+    uint32_t key = 0;
+    for (int i = 0; i < 6 && player[i]; i++)
+        key |= static_cast<uint32_t>(simpleChar(player[i])) << (5 * i);
+    if (side != 0)
+        key |= 0x80000000u;
+    return key;
+}
+
+}  // namespace
+
+bool Database::SeekGame(int n) {
+    FileLoc loc;
+    if (locations.SeekSet(at(int64_t{n} * 4)) || locations.ReadLoc(loc) || !loc.IsInitialized())
+        return true;
+    return games.SeekSet(loc);
+}
+
+bool Database::AddPosition(uint32_t key, int game) {
+    if (posState != kIndexPresent)
+        return false;
+    if (posIndex.AddEntry(key, game))
+        return true;
+    nrPositions++;
+    return false;
+}
+
+bool Database::AddPlayer(const char* player, int side, int game) {
+    if (playerState != kIndexPresent)
+        return false;
+    if (!player)
+        return true;
+    if (playerIndex.AddEntry(playerKey(player, side), game))
+        return true;
+    nrPlayers++;
+    return false;
+}
+
+bool Database::Save(Game& game) {
+    if (!open)
+        return true;
+    bool failed = FastSave(game);
+    return Flush() || failed;
+}
+
+// The game counts only once its record, its location and its index entries
+// are written: a failure on the way (a full disk, a games file past the
+// reach of 32-bit positions) leaves the database as it was, and the next
+// save writes over the unfinished location entry.
+bool Database::FastSave(Game& game) {
+    if (!open || Refresh())
+        return true;
+    const uint32_t number = nrGames + 1;
+    const bool indexed = posState == kIndexPresent || playerState == kIndexPresent;
+    if (number > kMaxGame || (indexed && number > kMaxIndexedGame))
+        return true;
+    const int n = static_cast<int>(number);
+
+    FileLoc loc;
+    if (games.SeekEnd(0) || games.Location(loc) || !loc.IsInitialized())
+        return true;
+    if (locations.SeekSet(at(int64_t{n} * 4)) || locations.WriteLoc(loc))
+        return true;
+    if (games.SeekSet(loc) || game.DBWrite(games, gamesVersion))
+        return true;
+
+    if (posState == kIndexPresent) {
+        game.TakebackAll();
+        do {
+            if (AddPosition(game.Hash32(), n))
+                return true;
+        } while (!game.PlayMove());
+    }
+    if (playerState == kIndexPresent) {
+        Tag* white = game.GetTag(kTagWhite);
+        std::string whiteName = white ? white->TagStrValue() : "";
+        Tag* black = game.GetTag(kTagBlack);
+        std::string blackName = black ? black->TagStrValue() : "";
+        if (AddPlayer(whiteName.c_str(), 0, n) || AddPlayer(blackName.c_str(), 1, n))
+            return true;
+    }
+
+    nrGames = number;
+    if (PutHeader32(kOffsetPositions, nrPositions) || PutHeader32(kOffsetPlayers, nrPlayers) ||
+        PutHeader32(kOffsetGames, nrGames)) {
+        nrGames = number - 1;
+        return true;
+    }
+    const int replaced = lastRead;
+    lastRead = n;
+    if (replaced != 0 && Delete(replaced))
+        return true;
+    return false;
+}
+
+Game* Database::Get(int n, int& flags) {
+    if (!ValidNumber(n) || SeekGame(n))
+        return nullptr;
+    Game* game = new Game;
+    int deleted = 0;
+    if (game->DBRead(games, deleted, gamesVersion)) {
+        delete game;
+        return nullptr;
+    }
+    flags = deleted;
+    lastRead = n;
+    return game;
+}
+
+bool Database::UnGet() {
+    lastRead = 0;
+    return false;
+}
+
+bool Database::SetDeletedByte(int n, int value) {
+    FileLoc loc;
+    if (locations.SeekSet(at(int64_t{n} * 4)) || locations.ReadLoc(loc) || !loc.IsInitialized())
+        return true;
+    return games.SeekSet(at(loc.Value() + 1)) || games.Write8(value) || games.Flush();
+}
+
+bool Database::Delete(int n) {
+    if (!open || Refresh() || !ValidNumber(n) || SetDeletedByte(n, 1))
+        return true;
+    nrDeleted++;
+    if (n == lastRead)
+        lastRead = 0;
+    return PutHeader32(kOffsetDeleted, nrDeleted) || header.Flush();
+}
+
+bool Database::Restore(int n) {
+    if (!open || Refresh() || !ValidNumber(n) || SetDeletedByte(n, 0))
+        return true;
+    if (nrDeleted > 0)
+        nrDeleted--;
+    return PutHeader32(kOffsetDeleted, nrDeleted) || header.Flush();
+}
+
+uint32_t Database::GetChecksum(int n, int& deleted) {
+    if (!ValidNumber(n) || SeekGame(n))
+        return 0;
+    int marker;
+    if (games.Read8(marker) || marker != 255) {
+        std::cerr << "ERROR: Expected game begin marker" << std::endl;
+        return 0;
+    }
+    int value;
+    if (games.Read8(deleted) || games.Read32(value))
+        return 0;
+    return static_cast<uint32_t>(value);
+}

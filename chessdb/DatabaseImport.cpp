@@ -1,0 +1,99 @@
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "chessdb/Database.h"
+#include "chessdb/DatabaseMessages.h"
+#include "chessdb/DatabaseSet.h"
+#include "chessdb/Game.h"
+
+// Importing a PGN file: the games are read into a temporary database beside
+// this one first, so that a file that breaks off half-way adds nothing to
+// this database from the games it could not store.
+
+namespace {
+
+constexpr int kRebuildAbove = 100;
+
+}  // namespace
+
+bool Database::ImportPGN(const char* fileName) {
+    if (!open)
+        return true;
+    std::FILE* pgn = fileName ? std::fopen(fileName, "r") : nullptr;
+    if (!pgn) {
+        std::printf("%s: %s: %s\n", dbMessage(3), dbMessage(43), fileName ? fileName : "");
+        std::fflush(stdout);
+        return true;
+    }
+    int line = 1;
+    const std::string tempBase = TempName("__TMPIMP_");
+    Database temp;
+    auto fail = [&] {
+        if (pgn)
+            std::fclose(pgn);
+        std::cerr << dbMessage(3) << ": " << dbMessage(14) << " " << line << std::endl;
+        temp.Close();
+        removeDatabaseFiles(tempBase);
+        lastRead = 0;
+        return true;
+    };
+    if (static_cast<int>(tempBase.size()) > kMaxName || temp.Create(tempBase.c_str(), false, false))
+        return fail();
+
+    int read = 0;
+    while (!std::feof(pgn) && !std::ferror(pgn)) {
+        Game game;
+        if (game.PGNRead(pgn, line))
+            return fail();
+        if (game.NrMoves() <= 1)
+            continue;
+        if (temp.FastSave(game))
+            return fail();
+        temp.lastRead = 0;
+        std::printf("%d %s, %d %s\r", ++read, dbMessage(17), line, dbMessage(18));
+        std::fflush(stdout);
+    }
+    if (std::ferror(pgn) || temp.Flush())
+        return fail();
+    std::printf("%u %s.\n", temp.nrGames, dbMessage(1));
+    std::fflush(stdout);
+    std::fclose(pgn);
+    pgn = nullptr;
+
+    if (temp.nrGames > nrGames && temp.nrGames > kRebuildAbove &&
+        (posState == kIndexPresent || posState == kIndexOn)) {
+        std::printf("%s\n", dbMessage(19));
+        std::fflush(stdout);
+        if (Rebuild(static_cast<int>(nrGames + temp.nrGames)))
+            return fail();
+    }
+
+    lastRead = 0;
+    int stored = 0;
+    for (uint32_t g = 1; g <= temp.nrGames; g++) {
+        int deleted = 0;
+        Game* game = temp.Get(static_cast<int>(g), deleted);
+        if (!game)
+            return fail();
+        bool failed = false;
+        if (!deleted) {
+            failed = FastSave(*game);
+            lastRead = 0;
+            if (!failed) {
+                std::printf("%d %s\r", ++stored, dbMessage(2));
+                std::fflush(stdout);
+            }
+        }
+        delete game;
+        temp.lastRead = 0;
+        if (failed) {
+            Flush();
+            return fail();
+        }
+    }
+    std::printf("%u %s.\n", temp.nrGames, dbMessage(5));
+    std::fflush(stdout);
+    temp.DeleteDB();
+    return Flush();
+}

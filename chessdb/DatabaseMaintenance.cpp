@@ -1,0 +1,352 @@
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "chessdb/Database.h"
+#include "chessdb/DatabaseMessages.h"
+#include "chessdb/DatabaseSet.h"
+#include "chessdb/Game.h"
+#include "chessdb/OsFile.h"
+#include "chessdb/Tag.h"
+
+// Switching the indexes, reindexing, optimising, rebuilding, removing
+// duplicates and importing another database.
+
+namespace {
+
+constexpr int kOffsetPositions = 12;
+constexpr int kOffsetPlayers = 16;
+constexpr int kOffsetPosState = 20;
+constexpr int kOffsetPlayerState = 21;
+
+int32_t clampExpected(int64_t n) {
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, INT32_MAX));
+}
+
+uint8_t switched(uint8_t state, bool on) {
+    if (on)
+        return (state == Database::kIndexAbsent || state == Database::kIndexOff) ? uint8_t{Database::kIndexOn}
+                                                                                 : state;
+    return (state == Database::kIndexPresent || state == Database::kIndexOn) ? uint8_t{Database::kIndexOff}
+                                                                             : state;
+}
+
+void progressLine(int count, int message, const char* end) {
+    std::printf("%d %s%s", count, dbMessage(message), end);
+    std::fflush(stdout);
+}
+
+std::string tagText(Game& game, int key) {
+    Tag* tag = game.GetTag(key);
+    return tag ? tag->TagStrValue() : "";
+}
+
+}  // namespace
+
+bool Database::PosIndex(bool on) {
+    if (!open)
+        return true;
+    posState = switched(posState, on);
+    return PutHeader8(kOffsetPosState, posState) || header.Flush();
+}
+
+bool Database::PlayerIndex(bool on) {
+    if (!open)
+        return true;
+    playerState = switched(playerState, on);
+    return PutHeader8(kOffsetPlayerState, playerState) || header.Flush();
+}
+
+// A build that stops half-way leaves the state at "to be built": an index
+// missing games must never count as present.
+bool Database::PosReindex() {
+    if (posState == kIndexOn || posState == kIndexOff) {
+        posIndex.Close();
+        osDelete(FileName(".fpi").c_str());
+    }
+    if (posState == kIndexPresent)
+        return false;
+    if (posState != kIndexOn) {
+        posState = kIndexAbsent;
+        return PutHeader8(kOffsetPosState, posState);
+    }
+    std::printf("%s\n", dbMessage(24));
+    auto fail = [this](uint8_t state) {
+        posIndex.Close();
+        posState = state;
+        PutHeader8(kOffsetPosState, posState);
+        Flush();
+        return true;
+    };
+    posState = kIndexPresent;
+    if (posIndex.Create(FileName(".fpi").c_str(), clampExpected(int64_t{nrGames} * 100)))
+        return fail(kIndexAbsent);
+    nrPositions = 0;
+    int indexed = 0;
+    for (uint32_t g = 1; g <= nrGames; g++) {
+        int deleted = 0;
+        Game* game = Get(static_cast<int>(g), deleted);
+        if (!game)
+            return fail(kIndexOn);
+        bool failed = false;
+        if (!deleted) {
+            game->TakebackAll();
+            do
+                failed = AddPosition(game->Hash32(), static_cast<int>(g));
+            while (!failed && !game->PlayMove());
+            if (++indexed % 10 == 0)
+                progressLine(indexed, 22, "\r");
+        }
+        delete game;
+        lastRead = 0;
+        if (failed)
+            return fail(kIndexOn);
+    }
+    if (posIndex.Flush())
+        return fail(kIndexOn);
+    progressLine(indexed, 22, "\n");
+    return false;
+}
+
+bool Database::PlayerReindex() {
+    if (playerState == kIndexOn || playerState == kIndexOff) {
+        playerIndex.Close();
+        osDelete(FileName(".fsi").c_str());
+    }
+    if (playerState == kIndexPresent)
+        return false;
+    if (playerState != kIndexOn) {
+        playerState = kIndexAbsent;
+        return PutHeader8(kOffsetPlayerState, playerState);
+    }
+    std::printf("%s\n", dbMessage(24));
+    auto fail = [this](uint8_t state) {
+        playerIndex.Close();
+        playerState = state;
+        PutHeader8(kOffsetPlayerState, playerState);
+        Flush();
+        return true;
+    };
+    playerState = kIndexPresent;
+    if (playerIndex.Create(FileName(".fsi").c_str(), clampExpected(int64_t{nrGames} * 2)))
+        return fail(kIndexAbsent);
+    nrPlayers = 0;
+    int indexed = 0;
+    for (uint32_t g = 1; g <= nrGames; g++) {
+        int deleted = 0;
+        Game* game = Get(static_cast<int>(g), deleted);
+        if (!game)
+            return fail(kIndexOn);
+        bool failed = false;
+        if (!deleted) {
+            failed = AddPlayer(tagText(*game, kTagWhite).c_str(), 0, static_cast<int>(g)) ||
+                     AddPlayer(tagText(*game, kTagBlack).c_str(), 1, static_cast<int>(g));
+            if (++indexed % 10 == 0)
+                progressLine(indexed, 22, "\r");
+        }
+        delete game;
+        lastRead = 0;
+        if (failed)
+            return fail(kIndexOn);
+    }
+    if (playerIndex.Flush())
+        return fail(kIndexOn);
+    progressLine(indexed, 22, "\n");
+    return false;
+}
+
+bool Database::Reindex() {
+    if (!open)
+        return true;
+    auto fail = [this] {
+        PutStates();
+        Flush();
+        return true;
+    };
+    bool failed = PosReindex();
+    if (posIndex.Optimize())
+        return fail();
+    failed = PutHeader32(kOffsetPositions, nrPositions) || PutHeader8(kOffsetPosState, posState) ||
+             header.Flush() || failed;
+    failed = PlayerReindex() || failed;
+    if (playerIndex.Optimize())
+        return fail();
+    failed = PutHeader32(kOffsetPlayers, nrPlayers) || PutHeader8(kOffsetPlayerState, playerState) ||
+             header.Flush() || failed;
+    return failed;
+}
+
+bool Database::Optimize() {
+    if (posIndex.Optimize() || playerIndex.Optimize()) {
+        Flush();
+        return true;
+    }
+    return false;
+}
+
+// The new files are made beside the old ones, so that putting them in place
+// is a rename within one file system, and the old set goes only when the new
+// one is complete (see DatabaseSet.h).
+bool Database::Rebuild(int expected) {
+    if (!open)
+        return true;
+    const std::string tempBase = TempName("__TMPREB_");
+    if (static_cast<int>(tempBase.size()) > kMaxName)
+        return true;
+    const bool wantPos = posState == kIndexPresent || posState == kIndexOn;
+    const bool wantPlayer = playerState == kIndexPresent || playerState == kIndexOn;
+    Database temp;
+    auto abandon = [&] {
+        temp.Close();
+        removeDatabaseFiles(tempBase);
+        lastRead = 0;
+        return true;
+    };
+    if (temp.Create(tempBase.c_str(), wantPos, wantPlayer))
+        return abandon();
+    int64_t e = expected;
+    if (wantPos) {
+        e = std::max<int64_t>(e, nrPositions);
+        temp.posIndex.Delete();
+        if (temp.posIndex.Create(temp.FileName(".fpi").c_str(),
+                                 clampExpected(std::max<int64_t>(e, int64_t{nrGames} * 100))))
+            return abandon();
+    }
+    if (wantPlayer) {
+        temp.playerIndex.Delete();
+        if (temp.playerIndex.Create(temp.FileName(".fsi").c_str(), clampExpected(2 * e)))
+            return abandon();
+    }
+
+    int copied = 0;
+    for (uint32_t g = 1; g <= nrGames; g++) {
+        int deleted = 0;
+        Game* game = Get(static_cast<int>(g), deleted);
+        if (!game)
+            return abandon();
+        if (!deleted) {
+            if (gamesVersion < 1)
+                game->Repair();
+            game->CalculateChecksum();
+            if (temp.FastSave(*game)) {
+                delete game;
+                return abandon();
+            }
+            progressLine(++copied, 16, "\r");
+            temp.lastRead = 0;
+        }
+        delete game;
+        lastRead = 0;
+    }
+    if (temp.Flush())
+        return abandon();
+    std::printf("%u %s, %u %s.\n", nrGames, dbMessage(1), temp.nrGames, dbMessage(2));
+    std::fflush(stdout);
+
+    temp.Close();
+    const std::string target = name;
+    Close();
+    if (replaceDatabaseFiles(target, tempBase)) {
+        // Before the journal was complete the old set is untouched; after, the
+        // open below completes the move if it can.
+        if (!databaseReplacePending(target))
+            removeDatabaseFiles(tempBase);
+        Open(target.c_str(), true);
+        return true;
+    }
+    return Open(target.c_str(), true);
+}
+
+bool Database::Doubles() {
+    if (!open)
+        return true;
+    IndexFile sums;
+    const std::string sumName = TempName("__TMPDOU_") + ".fgi";
+    if (sums.Create(sumName.c_str(), clampExpected(nrGames)))
+        return true;
+    Database removed;
+    if (removed.Open("deleted", true) && removed.Create("deleted", false, true)) {
+        sums.Delete();
+        return true;
+    }
+    lastRead = 0;
+    int count = 0;
+    int examined = 0;
+    bool failed = false;
+    for (uint32_t g = 1; g <= nrGames && !failed; g++) {
+        examined = static_cast<int>(g);
+        std::printf("Examined %d/%u, deleted %d games\r", examined, nrGames, count);
+        std::fflush(stdout);
+        int deleted = 0;
+        const uint32_t sum = GetChecksum(examined, deleted);
+        if (deleted)
+            continue;
+        Game* game = nullptr;
+        bool duplicate = false;
+        sums.StartSearch(sum, 0xFFFFFFFF);
+        for (int earlier; !duplicate && (earlier = sums.FindNext()) != 0;) {
+            int earlierDeleted = 0;
+            Game* other = Get(earlier, earlierDeleted);
+            if (!game)
+                game = Get(examined, deleted);
+            duplicate = other && game && !earlierDeleted && *other == *game;
+            delete other;
+        }
+        if (duplicate) {
+            // The copy is stored before the game is marked, so a failure never
+            // loses it.
+            removed.UnGet();
+            failed = removed.Save(*game) || Delete(examined);
+            if (!failed)
+                count++;
+        } else {
+            failed = sums.AddEntry(sum, examined);
+        }
+        delete game;
+        lastRead = 0;
+    }
+    std::printf("Examined %d/%u, deleted %d games\n", examined, nrGames, count);
+    std::fflush(stdout);
+    sums.Delete();
+    removed.Close();
+    return failed;
+}
+
+bool Database::ImportDB(const char* otherName) {
+    Database other;
+    if (!otherName || other.Open(otherName, true)) {
+        std::cerr << dbMessage(3) << ": Could not open the database: " << (otherName ? otherName : "")
+                  << std::endl;
+        return true;
+    }
+    lastRead = 0;
+    int stored = 0;
+    int g = 1;
+    const int total = other.GetNrGames();
+    for (; g <= total; g++) {
+        int deleted = 0;
+        Game* game = other.Get(g, deleted);
+        bool failed = !game;
+        if (game && !deleted) {
+            failed = FastSave(*game);
+            // Each game is a new one here, never the replacement of the last.
+            lastRead = 0;
+            if (!failed)
+                progressLine(++stored, 2, "\r");
+        }
+        delete game;
+        other.lastRead = 0;
+        if (failed) {
+            std::cerr << dbMessage(3) << ": Error occured when importing database " << otherName
+                      << " with game " << g << std::endl;
+            other.Close();
+            Flush();
+            return true;
+        }
+    }
+    std::printf("%d %s.\n", g - 1, dbMessage(5));
+    std::fflush(stdout);
+    other.Close();
+    return Flush();
+}

@@ -1,0 +1,203 @@
+#include "chessdb/Database.h"
+#include "chessdb/Filter.h"
+#include "chessdb/Game.h"
+#include "chessdb/NamePrefix.h"
+#include "chessdb/Position.h"
+#include "chessdb/Tag.h"
+
+// Player, position and filter searches. Every candidate, from an index or a
+// scan, is read and checked, so an index only narrows the candidates.
+
+namespace {
+
+int resultCode(Game& game) {
+    Tag* tag = game.GetTag(kTagResult);
+    return tag ? tag->TagIntValue() : 0;
+}
+
+// Walks the main line from where the game stands to the first position equal
+// to position; false when the line ends first.
+bool reaches(Game& game, const Position& position) {
+    while (!(game.GetPosition() == position))
+        if (game.PlayMove())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void Database::NewStatistics(bool perMove) {
+    stats = std::make_shared<NodeStatistics>();
+    if (perMove)
+        moveStats = std::make_shared<List<MoveStatistics>>();
+    else
+        moveStats.reset();
+    lastCandidate = 0;
+}
+
+int Database::NextCandidate(IndexFile* index, int& nextScan) {
+    for (;;) {
+        int c;
+        if (index) {
+            c = index->FindNext();
+            // Entries come in the order stored, so the game numbers ascend;
+            // one already handed out is listed again by its other entries.
+            if (c > 0 && c <= lastCandidate)
+                continue;
+        } else {
+            c = nextScan++;
+        }
+        if (c < 1 || static_cast<uint32_t>(c) > nrGames)
+            return 0;
+        lastCandidate = c;
+        return c;
+    }
+}
+
+bool Database::SetCandidate(IndexFile* index, int& nextScan, int n) {
+    if (!ValidNumber(n))
+        return true;
+    lastCandidate = n - 1;
+    if (!index) {
+        nextScan = n;
+        return false;
+    }
+    return index->FindSet(n);
+}
+
+bool Database::StartPlayerSearch(const char* player, int side) {
+    if (!player)
+        return true;
+    NewStatistics(false);
+    searchName = std::string(player).substr(0, kMaxName);
+    uint32_t key = 0, mask = 0;
+    for (int i = 0; i < 6 && player[i]; i++) {
+        key |= static_cast<uint32_t>(simpleChar(player[i])) << (5 * i);
+        mask |= 31u << (5 * i);
+    }
+    if (side != 0)
+        key |= 0x80000000u;
+    // The index walks the one bucket the key's low bits choose; when the mask
+    // leaves some of those bits open, names in other buckets would be missed,
+    // so such a short name is searched by a scan.
+    const uint32_t bucketBits = playerIndex.IsOpen() ? static_cast<uint32_t>(playerIndex.Buckets() - 1) : 0;
+    playerByIndex = playerState == kIndexPresent && playerIndex.IsOpen() && (mask & bucketBits) == bucketBits;
+    nextPlayerGame = 1;
+    if (playerByIndex)
+        playerIndex.StartSearch(key, mask);
+    return false;
+}
+
+int Database::FindPlayerNextGame(int side) {
+    if (!open || !stats)
+        return 0;
+    for (;;) {
+        const int c = NextCandidate(playerByIndex ? &playerIndex : nullptr, nextPlayerGame);
+        if (c == 0)
+            return 0;
+        int deleted = 0;
+        Game* game = Get(c, deleted);
+        if (!game)
+            return 0;
+        bool found = false;
+        if (!deleted) {
+            Tag* tag = game->GetTag(side == 0 ? kTagWhite : kTagBlack);
+            std::string text = tag ? tag->TagStrValue() : "";
+            found = beginsWithName(text.c_str(), searchName.c_str());
+            if (found)
+                stats->Count(resultCode(*game));
+        }
+        delete game;
+        if (found)
+            return c;
+    }
+}
+
+bool Database::FindPlayerSetGame(int n) {
+    return SetCandidate(playerByIndex ? &playerIndex : nullptr, nextPlayerGame, n);
+}
+
+bool Database::StartPositionSearch(const Position& position) {
+    NewStatistics(true);
+    searchPosition = &position;
+    positionByIndex = posState == kIndexPresent && posIndex.IsOpen();
+    nextPositionGame = 1;
+    if (positionByIndex)
+        posIndex.StartSearch(position.Hash32(), 0xFFFFFFFF);
+    return false;
+}
+
+int Database::FindPositionNextGame() {
+    if (!open || !stats || !moveStats || !searchPosition)
+        return 0;
+    for (;;) {
+        const int c = NextCandidate(positionByIndex ? &posIndex : nullptr, nextPositionGame);
+        if (c == 0)
+            return 0;
+        int deleted = 0;
+        Game* game = Get(c, deleted);
+        if (!game)
+            return 0;
+        const bool found = !deleted && reaches(*game, *searchPosition);
+        if (found) {
+            const int code = resultCode(*game);
+            stats->Count(code);
+            if (const PlayedMove* next = game->GetNextMove()) {
+                MoveStatistics* entry = nullptr;
+                for (bool end = moveStats->First(); !end; end = moveStats->Next())
+                    if (moveStats->Element()->GetMove() == *next) {
+                        entry = moveStats->Element();
+                        break;
+                    }
+                if (!entry) {
+                    moveStats->AddLast(MoveStatistics(Move(next->From(), next->To(), next->Promotion())));
+                    moveStats->Last();
+                    entry = moveStats->Element();
+                }
+                entry->Count(code);
+            }
+        }
+        delete game;
+        if (found)
+            return c;
+    }
+}
+
+bool Database::FindPositionSetGame(int n) {
+    return SetCandidate(positionByIndex ? &posIndex : nullptr, nextPositionGame, n);
+}
+
+bool Database::StartFilterSearch(const Position& position, const Filter& filter) {
+    NewStatistics(true);
+    searchPosition = &position;
+    searchFilter = &filter;
+    filterUsesIndex = posState == kIndexPresent && posIndex.IsOpen() && filter.UsePosition();
+    nextFilterGame = 1;
+    if (filterUsesIndex)
+        posIndex.StartSearch(position.Hash32(), 0xFFFFFFFF);
+    return false;
+}
+
+int Database::FindFilterNextGame() {
+    if (!open || !stats || !searchFilter || !searchPosition)
+        return 0;
+    for (;;) {
+        const int c = NextCandidate(filterUsesIndex ? &posIndex : nullptr, nextFilterGame);
+        if (c == 0)
+            return 0;
+        int deleted = 0;
+        Game* game = Get(c, deleted);
+        if (!game)
+            return 0;
+        const bool found = !deleted && searchFilter->Match(*game, *searchPosition);
+        if (found)
+            stats->Count(resultCode(*game));
+        delete game;
+        if (found)
+            return c;
+    }
+}
+
+bool Database::FindFilterSetGame(int n) {
+    return SetCandidate(filterUsesIndex ? &posIndex : nullptr, nextFilterGame, n);
+}

@@ -1,0 +1,158 @@
+#include "chessdb/DatabaseSet.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "chessdb/OsFile.h"
+
+const char* const kDatabaseExtensions[5] = {".fdb", ".fgf", ".fgr", ".fpi", ".fsi"};
+
+namespace {
+
+// The header moves last: until it is in place the old header still names
+// the old counts, and it is what an open reads first.
+const int kMoveOrder[5] = {3, 4, 2, 1, 0};
+
+std::string journalName(const std::string& target) { return target + ".fxi"; }
+
+std::string leafName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isRegularOrMissing(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return true;
+    return S_ISREG(st.st_mode);
+}
+
+// Writes the journal in one piece and makes it durable: it must either be
+// complete, or be seen as no journal at all.
+bool writeJournal(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return true;
+    bool failed = std::fputs(text.c_str(), f) < 0 || std::fflush(f) != 0 || fsync(fileno(f)) != 0;
+    failed = (std::fclose(f) != 0) || failed;
+    if (failed)
+        osDelete(path.c_str());
+    return failed;
+}
+
+// The temporary base name and the extensions of the new set; false when the
+// journal is missing or incomplete.
+bool readJournal(const std::string& path, std::string& temp, std::vector<int>& members) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buf[512];
+    std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    std::string text(buf, n);
+    if (text.empty() || text.back() != '\n')
+        return false;
+    std::istringstream in(text);
+    std::string leaf;
+    if (!(in >> leaf) || leaf.find('/') != std::string::npos)
+        return false;
+    temp = leaf;
+    int e;
+    while (in >> e) {
+        if (e < 0 || e > 4)
+            return false;
+        members.push_back(e);
+    }
+    return true;
+}
+
+bool isMember(const std::vector<int>& members, int e) {
+    for (int m : members)
+        if (m == e)
+            return true;
+    return false;
+}
+
+// Moves every file of the new set that is still under its temporary name,
+// and removes the old indexes the new set has no file for.
+bool rollForward(const std::string& target, const std::string& temp, const std::vector<int>& members) {
+    bool failed = false;
+    for (int e : kMoveOrder) {
+        const std::string to = target + kDatabaseExtensions[e];
+        if (isMember(members, e)) {
+            const std::string from = temp + kDatabaseExtensions[e];
+            if (databaseFileExists(from) && osRename(from.c_str(), to.c_str()))
+                failed = true;
+        } else if (databaseFileExists(to)) {
+            osDelete(to.c_str());
+        }
+    }
+    return failed;
+}
+
+}  // namespace
+
+bool databaseFileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string databaseDirectory(const std::string& base) {
+    std::size_t slash = base.rfind('/');
+    return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+}
+
+bool replaceDatabaseFiles(const std::string& target, const std::string& temp) {
+    std::vector<int> members;
+    std::ostringstream text;
+    text << leafName(temp);
+    for (int e = 0; e < 5; e++) {
+        if (!databaseFileExists(temp + kDatabaseExtensions[e]))
+            continue;
+        // A rename over a directory is refused; find out before anything
+        // has moved.
+        if (!isRegularOrMissing(target + kDatabaseExtensions[e]))
+            return true;
+        members.push_back(e);
+        text << ' ' << e;
+    }
+    text << '\n';
+    if (members.size() < 3 || databaseDirectory(target) != databaseDirectory(temp))
+        return true;
+    const std::string journal = journalName(target);
+    if (writeJournal(journal, text.str()))
+        return true;
+    if (rollForward(target, temp, members))
+        return true;
+    osDelete(journal.c_str());
+    return false;
+}
+
+bool finishDatabaseReplace(const std::string& target) {
+    const std::string journal = journalName(target);
+    if (!databaseFileExists(journal))
+        return false;
+    std::string leaf;
+    std::vector<int> members;
+    if (!readJournal(journal, leaf, members)) {
+        // Cut short while it was written: nothing had moved yet.
+        osDelete(journal.c_str());
+        return false;
+    }
+    if (rollForward(target, databaseDirectory(target) + leaf, members))
+        return true;
+    osDelete(journal.c_str());
+    return false;
+}
+
+bool databaseReplacePending(const std::string& target) { return databaseFileExists(journalName(target)); }
+
+void removeDatabaseFiles(const std::string& base) {
+    for (const char* ext : kDatabaseExtensions)
+        osDelete((base + ext).c_str());
+}

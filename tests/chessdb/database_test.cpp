@@ -1,0 +1,524 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "chessdb/Database.h"
+#include "chessdb/Filter.h"
+#include "database_fixture.h"
+#include "scratch.h"
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { startLibrary(); }
+    std::string base(const char* name = "games") { return dir.file(name); }
+    std::vector<unsigned char> bytes(const char* ext, const char* name = "games") {
+        return readBytes(base(name) + ext);
+    }
+    ScratchDir dir;
+};
+
+using Bytes = std::vector<unsigned char>;
+
+// The record of 1.e4 e5 2.Nf3 with the seven roster tags.
+const Bytes kRecord = {0xFF, 0x00, 0x17, 0x36, 0x82, 0x8F, 0xFA, 0xFE, 0x01, 0x3F, 0x00, 0x02, 0x3F, 0x00,
+                       0x03, 0x00, 0x00, 0x00, 0x00, 0x04, 0x31, 0x00, 0x05, 0x3F, 0x00, 0x06, 0x3F, 0x00,
+                       0x07, 0x00, 0xF2, 0xFD, 0x0A, 0x0E, 0x1B};
+
+}  // namespace
+
+TEST_F(DatabaseTest, FilesOfANewDatabaseAndOfOneStoredGame) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), true, false));
+    EXPECT_EQ(bytes(".fdb"), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(bytes(".fgf"), (Bytes{1, 0, 0, 0}));
+    EXPECT_EQ(bytes(".fgr"), (Bytes{0, 0, 0, 0}));
+    EXPECT_TRUE(std::filesystem::exists(base() + ".fpi"));
+    EXPECT_FALSE(std::filesystem::exists(base() + ".fsi"));
+
+    Game g = makeGame({"e4", "e5", "Nf3"});
+    ASSERT_FALSE(db.Save(g));
+    EXPECT_EQ(bytes(".fdb"), (Bytes{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    Bytes fgf = {1, 0, 0, 0};
+    fgf.insert(fgf.end(), kRecord.begin(), kRecord.end());
+    EXPECT_EQ(bytes(".fgf"), fgf);
+    EXPECT_EQ(bytes(".fgr"), (Bytes{0, 0, 0, 0, 4, 0, 0, 0}));
+
+    // One bucket, one appended block of 4096 slots holding the four main-line
+    // positions with game number 1, the start position first.
+    Bytes fpi = bytes(".fpi");
+    ASSERT_EQ(fpi.size(), 28696u);
+    EXPECT_EQ(le32(fpi, 0), 1u);
+    EXPECT_EQ(le32(fpi, 4), 1u);
+    EXPECT_EQ(le32(fpi, 8), 12u);
+    EXPECT_EQ(le32(fpi, 12), 4096u);
+    EXPECT_EQ(le32(fpi, 16), 4u);
+    EXPECT_EQ(le32(fpi, 20), 0x2F813D4Eu);
+    Position pos;
+    PlayedMove pm;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(le32(fpi, 20 + 7 * i), pos.Hash32()) << i;
+        EXPECT_EQ((Bytes{fpi.begin() + 24 + 7 * i, fpi.begin() + 27 + 7 * i}), (Bytes{1, 0, 0})) << i;
+        if (i < 3)
+            pos.PlayMove(Move(std::vector<const char*>{"e2e4", "e7e5", "g1f3"}[static_cast<std::size_t>(i)]), pm);
+    }
+}
+
+TEST_F(DatabaseTest, PlayerKeysInTheIndex) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), false, true));
+    Game g = makeGame({"e4", "e5", "Nf3"}, "Quentaro", "Vorel, K");
+    ASSERT_FALSE(db.Save(g));
+    db.Close();
+    Bytes fsi = bytes(".fsi");
+    EXPECT_EQ(le32(fsi, 16), 2u);
+    EXPECT_EQ(le32(fsi, 20), 0x01369290u);
+    EXPECT_EQ(le32(fsi, 27), 0x34B245D5u | 0x80000000u);
+    EXPECT_EQ(bytes(".fdb")[16], 2);
+}
+
+TEST_F(DatabaseTest, SaveReplacesTheGameLastFetched) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), true, true));
+    Game g = makeGame({"d4", "d5", "c4"});
+    ASSERT_FALSE(db.Save(g));
+    ASSERT_FALSE(db.Save(g));  // replaces the game it just stored
+    EXPECT_EQ(db.GetNrGames(), 2);
+    EXPECT_EQ(db.GetNrDeleted(), 1);
+
+    int flags = -1;
+    Game* first = db.Get(1, flags);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(flags, 1);
+    delete first;
+    ASSERT_FALSE(db.UnGet());
+    ASSERT_FALSE(db.Save(g));  // after UnGet: appended, nothing replaced
+    EXPECT_EQ(db.GetNrDeleted(), 1);
+
+    Game* third = db.Get(3, flags);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(flags, 0);
+    EXPECT_TRUE(*third == g);
+    third->PlayMove();
+    third->PlayMove();
+    third->PlayMove();
+    third->PlayMove("e6");
+    ASSERT_FALSE(db.Save(*third));
+    delete third;
+    EXPECT_EQ(db.GetNrGames(), 4);
+    EXPECT_EQ(db.GetNrDeleted(), 2);
+    Game* fourth = db.Get(4, flags);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(fourth->NrMoves(), 3);
+    delete fourth;
+    Game* replaced = db.Get(3, flags);
+    EXPECT_EQ(flags, 1);
+    delete replaced;
+}
+
+TEST_F(DatabaseTest, DeleteAndRestoreCountEveryCall) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), false, false));
+    Game g = makeGame({"e4", "c5", "Nf3"});
+    for (int i = 0; i < 3; i++) {
+        ASSERT_FALSE(db.Save(g));
+        db.UnGet();
+    }
+    ASSERT_FALSE(db.Delete(2));
+    ASSERT_FALSE(db.Delete(2));
+    EXPECT_EQ(db.GetNrDeleted(), 2);
+    ASSERT_FALSE(db.Restore(2));
+    EXPECT_EQ(db.GetNrDeleted(), 1);
+    int flags = -1;
+    delete db.Get(2, flags);
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(le32(bytes(".fdb"), 8), 1u);
+}
+
+// A number outside 1 to the number of games reads and writes nothing.
+TEST_F(DatabaseTest, GameNumbersOutsideTheDatabaseAreRefused) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), true, true));
+    Game g = makeGame({"e4", "e5", "Nf3"});
+    ASSERT_FALSE(db.Save(g));
+    db.UnGet();
+    const Bytes fgf = bytes(".fgf"), fdb = bytes(".fdb");
+    for (int n : {0, -1, -4, 2, 1000, INT32_MIN}) {
+        int flags = 7;
+        EXPECT_EQ(db.Get(n, flags), nullptr) << n;
+        EXPECT_EQ(flags, 7) << n;
+        EXPECT_TRUE(db.Delete(n)) << n;
+        EXPECT_TRUE(db.Restore(n)) << n;
+        std::ostringstream os;
+        db.DisplayHeader(os, n, true);
+        EXPECT_EQ(os.str(), "") << n;
+    }
+    EXPECT_EQ(bytes(".fgf"), fgf);
+    EXPECT_EQ(bytes(".fdb"), fdb);
+    EXPECT_EQ(db.GetNrDeleted(), 0);
+}
+
+TEST_F(DatabaseTest, OpenReadsOlderAndDamagedSets) {
+    {
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), true, true));
+        Game g = makeGame({"e4", "e5", "Nf3"});
+        ASSERT_FALSE(db.Save(g));
+    }
+    // Older header: 20 bytes, version 0; the states 0 and 1 are appended.
+    Bytes fdb = bytes(".fdb");
+    Bytes old(fdb.begin(), fdb.begin() + 20);
+    old[0] = 0;
+    writeBytes(base() + ".fdb", old);
+    {
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), true));
+        EXPECT_EQ(db.GetNrGames(), 1);
+        EXPECT_EQ(db.PositionIndexState(), 0);
+        EXPECT_EQ(db.PlayerIndexState(), 1);
+    }
+    Bytes now = bytes(".fdb");
+    ASSERT_EQ(now.size(), 22u);
+    EXPECT_EQ(now[20], 0);
+    EXPECT_EQ(now[21], 1);
+
+    // A missing position index: the database opens without it and says so in
+    // the header.
+    std::filesystem::remove(base() + ".fpi");
+    {
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), true));
+        EXPECT_EQ(db.PositionIndexState(), 1);
+    }
+    EXPECT_EQ(bytes(".fdb")[20], 1);
+
+    // Games file of version 0 opens with a warning; version 2 is refused.
+    Bytes fgf = bytes(".fgf");
+    fgf[0] = 0;
+    writeBytes(base() + ".fgf", fgf);
+    testing::internal::CaptureStderr();
+    {
+        Database db;
+        EXPECT_FALSE(db.Open(base().c_str(), true));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "WARNING: gamesfile is using an older format. Rebuild the database to correct this\n");
+    fgf[0] = 2;
+    writeBytes(base() + ".fgf", fgf);
+    Database db;
+    EXPECT_TRUE(db.Open(base().c_str(), true));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_TRUE(db.Open(base("none").c_str(), true));
+    EXPECT_TRUE(db.Open(nullptr, true));
+}
+
+TEST_F(DatabaseTest, LongNamesAreCutAndRenameKeepsTheGames) {
+    const std::string longName = base() + std::string(90, 'x');
+    const std::string cut = longName.substr(0, 80);
+    Database db;
+    ASSERT_FALSE(db.Create(longName.c_str(), true, false));
+    EXPECT_EQ(std::string(db.Name()), cut);
+    EXPECT_TRUE(std::filesystem::exists(cut + ".fdb"));
+    Game g = makeGame({"e4", "e5", "Nf3"});
+    ASSERT_FALSE(db.Save(g));
+    ASSERT_FALSE(db.Rename(base("renamed").c_str()));
+    EXPECT_EQ(db.GetNrGames(), 1);
+    EXPECT_EQ(db.PositionIndexState(), 0);
+    EXPECT_FALSE(std::filesystem::exists(cut + ".fdb"));
+    EXPECT_FALSE(std::filesystem::exists(cut + ".fpi"));
+    ASSERT_FALSE(db.DeleteDB());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(db.DeleteDB());
+}
+
+// Copies share the open files. Whichever copy closes or goes away, no
+// descriptor is closed twice: a file opened afterwards, which may get the
+// same descriptor number, never receives the database's writes.
+TEST_F(DatabaseTest, CopiesCloseEachFileOnce) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), true, true));
+    Game g = makeGame({"e4", "e5", "Nf3"});
+    {
+        Database copy(db);
+        ASSERT_FALSE(copy.Save(g));
+        copy.UnGet();
+    }
+    EXPECT_TRUE(db.isOpen());
+    ASSERT_FALSE(db.Save(g));
+    db.UnGet();
+    EXPECT_EQ(db.GetNrGames(), 2);
+
+    Database other;
+    other = db;
+    other.Close();
+    const std::string bystander = dir.file("bystander");
+    int fds[8];
+    for (int& fd : fds)
+        fd = ::open(bystander.c_str(), O_CREAT | O_RDWR, 0644);
+    EXPECT_TRUE(db.Save(g));  // its files are closed
+    for (int fd : fds)
+        ::close(fd);
+    EXPECT_EQ(std::filesystem::file_size(bystander), 0u);
+    Database again;
+    ASSERT_FALSE(again.Open(base().c_str(), true));
+    EXPECT_EQ(again.GetNrGames(), 3 - 1);
+}
+
+TEST_F(DatabaseTest, PlayerSearchFoldsCaseAndReturnsEachGameOnce) {
+    for (bool index : {true, false}) {
+        SCOPED_TRACE(index ? "index" : "scan");
+        Database db;
+        ASSERT_FALSE(db.Create(base(index ? "i" : "s").c_str(), false, index));
+        const char* pairs[][2] = {{"Abel", "Zed"}, {"zed", "aBBA"}, {"AB", "ab"}, {"Xab", "Abc"}, {"ab", "Q"}};
+        for (auto& p : pairs) {
+            Game g = makeGame({"e4", "e5", "Nf3"}, p[0], p[1], "1-0");
+            ASSERT_FALSE(db.Save(g));
+            db.UnGet();
+        }
+        ASSERT_FALSE(db.Delete(5));
+        ASSERT_FALSE(db.StartPlayerSearch("Ab", 0));
+        std::vector<int> found;
+        for (int n; (n = db.FindPlayerNextGame(0)) != 0;)
+            found.push_back(n);
+        EXPECT_EQ(found, (std::vector<int>{1, 3}));
+        EXPECT_EQ(db.GetStatistics()->NrGames(), 2);
+
+        ASSERT_FALSE(db.StartPlayerSearch("ab", 1));
+        found.clear();
+        for (int n; (n = db.FindPlayerNextGame(1)) != 0;)
+            found.push_back(n);
+        EXPECT_EQ(found, (std::vector<int>{2, 3, 4}));
+
+        // The empty name matches every live game, also through the index.
+        ASSERT_FALSE(db.StartPlayerSearch("", 0));
+        found.clear();
+        for (int n; (n = db.FindPlayerNextGame(0)) != 0;)
+            found.push_back(n);
+        EXPECT_EQ(found, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_TRUE(db.StartPlayerSearch(nullptr, 0));
+    }
+}
+
+TEST_F(DatabaseTest, StatisticsReport) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), true, false));
+    const char* results[] = {"1-0", "1/2-1/2", "*", "1-0"};
+    const std::vector<std::vector<const char*>> lines = {
+        {"e4", "e5", "Nf3"}, {"d4", "d5", "c4"}, {"e4", "c5", "Nf3"}, {"Nf3", "Nf6", "Ng1", "Ng8", "e4"}};
+    for (int i = 0; i < 4; i++) {
+        Game g = makeGame(lines[static_cast<std::size_t>(i)], "W", "B", results[i]);
+        ASSERT_FALSE(db.Save(g));
+        db.UnGet();
+    }
+    std::ostringstream before;
+    db.DisplayStats(before);
+    EXPECT_EQ(before.str(), "        NrGames   Total    White    Draw   Black  Unknown\n");
+
+    Position start;
+    ASSERT_FALSE(db.StartPositionSearch(start));
+    std::vector<int> found;
+    for (int n; (n = db.FindPositionNextGame()) != 0;)
+        found.push_back(n);
+    // Game 4 passes the start position twice and still comes once.
+    EXPECT_EQ(found, (std::vector<int>{1, 2, 3, 4}));
+    const NodeStatistics* s = db.GetStatistics();
+    EXPECT_DOUBLE_EQ(s->Result(), 250.0 / 3);
+    EXPECT_DOUBLE_EQ(s->WhiteResult(), 50.0);
+    std::ostringstream os;
+    db.DisplayStats(os);
+    EXPECT_EQ(os.str(),
+              "        NrGames   Total    White    Draw   Black  Unknown\n"
+              "total:        4  83.3333%     50%     25%      0%     25%\n"
+              "e2e4:         2    100%     50%      0%      0%     50%\n"
+              "d2d4:         1     50%      0%    100%      0%      0%\n"
+              "g1f3:         1    100%    100%      0%      0%      0%\n");
+}
+
+TEST(NodeStatistics, Shares) {
+    NodeStatistics s;
+    EXPECT_EQ(s.Result(), 0.0);
+    EXPECT_EQ(s.WhiteResult(), 0.0);
+    s.Unknown();
+    s.Unknown();
+    EXPECT_EQ(s.Result(), 0.0);
+    EXPECT_EQ(s.UnknownResult(), 100.0);
+    s.BlackWins();
+    EXPECT_EQ(s.Result(), 0.0);
+    EXPECT_EQ(s.NrGames(), 3);
+}
+
+TEST_F(DatabaseTest, SetGameSkipsAheadInIndexAndScan) {
+    for (bool index : {true, false}) {
+        SCOPED_TRACE(index ? "index" : "scan");
+        Database db;
+        ASSERT_FALSE(db.Create(base(index ? "i" : "s").c_str(), index, false));
+        for (int i = 0; i < 12; i++) {
+            Game g = makeGame(i % 3 ? std::vector<const char*>{"e4", "e5", "Nf3"}
+                                    : std::vector<const char*>{"d4", "d5", "c4"});
+            ASSERT_FALSE(db.Save(g));
+            db.UnGet();
+        }
+        Position afterE4("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
+        ASSERT_FALSE(db.StartPositionSearch(afterE4));
+        EXPECT_EQ(db.FindPositionNextGame(), 2);
+        EXPECT_FALSE(db.FindPositionSetGame(7));
+        EXPECT_EQ(db.FindPositionNextGame(), 8);
+        EXPECT_EQ(db.FindPositionNextGame(), 9);
+        EXPECT_TRUE(db.FindPositionSetGame(13));
+        EXPECT_TRUE(db.FindPositionSetGame(0));
+    }
+}
+
+TEST_F(DatabaseTest, FilterSearch) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), true, false));
+    struct G {
+        const char* white;
+        const char* black;
+        const char* result;
+        const char* welo;
+        const char* belo;
+        const char* event;
+        const char* date;
+    } games[] = {
+        {"Kasa", "Lind", "1-0", "2400", nullptr, "Open A", "1999.01.02"},
+        {"Lind", "Kasa", "0-1", nullptr, "2500", "Open B", "2005.??.??"},
+        {"Mora", "Nix", "1/2-1/2", "1800", "1900", "Cup", "2010.05.05"},
+        {"kasab", "Mora", "*", "2600", "2000", "open", "2001.01.01"},
+    };
+    for (auto& x : games) {
+        Game g = makeGame({"e4", "e5", "Nf3"}, x.white, x.black, x.result);
+        if (x.welo)
+            g.AddTag(Tag(kTagWhiteElo, x.welo));
+        if (x.belo)
+            g.AddTag(Tag(kTagBlackElo, x.belo));
+        g.AddTag(Tag(kTagEvent, x.event));
+        g.AddTag(Tag(kTagDate, x.date));
+        ASSERT_FALSE(db.Save(g));
+        db.UnGet();
+    }
+    Position start;
+    auto run = [&](const Filter& f) {
+        std::vector<int> found;
+        EXPECT_FALSE(db.StartFilterSearch(start, f));
+        for (int n; (n = db.FindFilterNextGame()) != 0;)
+            found.push_back(n);
+        return found;
+    };
+    using V = std::vector<int>;
+    Filter f;
+    EXPECT_EQ(run(f), (V{1, 2, 3, 4}));
+    f.WhitePlayer("KASA");
+    EXPECT_EQ(run(f), (V{1, 4}));
+    f.PlayersReversed(true);
+    EXPECT_EQ(run(f), (V{1, 2, 4}));
+    f.ResetFilter();
+    EXPECT_TRUE(f.WhiteMinRating(0));
+    EXPECT_TRUE(f.WhiteMinRating(10000));
+    EXPECT_FALSE(f.WhiteMinRating(2450));
+    EXPECT_EQ(run(f), (V{2, 4}));  // game 2 by Black's rating, reversal allowed
+    f.RatingReversed(false);
+    EXPECT_EQ(run(f), (V{4}));
+    f.ResetFilter();
+    f.EventName("open");
+    EXPECT_EQ(run(f), (V{1, 2, 4}));
+    f.BeginDate(2000);
+    f.EndDate(2005);
+    EXPECT_EQ(run(f), (V{2, 4}));
+    f.ResetFilter();
+    f.ResultDraw(false);
+    f.ResultUnknown(false);
+    EXPECT_EQ(run(f), (V{1, 2}));
+    Position other("8/8/8/8/8/8/8/K6k w - -");
+    f.ResetFilter();
+    EXPECT_EQ(run(f), (V{1, 2, 3, 4}));
+    ASSERT_FALSE(db.StartFilterSearch(other, f));
+    EXPECT_EQ(db.FindFilterNextGame(), 0);
+    f.UsePosition(false);
+    EXPECT_EQ(run(f), (V{1, 2, 3, 4}));
+}
+
+TEST(Filter, ResultsWithoutTagAndDisplay) {
+    startLibrary();
+    Position start;
+    Filter f;
+    f.UsePosition(false);
+    Game win = makeGame({"e4"}, "a", "b", "1-0");
+    EXPECT_TRUE(f.Match(win, start));
+    f.ResultDraw(false);
+    EXPECT_TRUE(f.Match(win, start));
+    Game draw = makeGame({"e4"}, "a", "b", "1/2-1/2");
+    EXPECT_FALSE(f.Match(draw, start));
+
+    std::ostringstream os;
+    Filter shown;
+    shown.UsePosition(false);
+    shown.WhitePlayer("Kasa");
+    shown.BlackMinRating(2000);
+    shown.ResultBlackWins(false);
+    shown.ResultUnknown(false);
+    shown.Display(os);
+    EXPECT_EQ(os.str(),
+              "Filter Settings:\n"
+              "\tUse Position Search:    no\n"
+              "\tWhite Player:           Kasa\n"
+              "\tColors Reverse Allowed: no\n\n"
+              "\tWhite Rating:           0 - 9999\n"
+              "\tBlack Rating:           2000 - 9999\n"
+              "\tColors Reverse Allowed: yes\n"
+              "\n"
+              "\tInclude Games where White wins\n"
+              "\tInclude Games that ended in a draw\n");
+    std::ostringstream fresh, reset;
+    Filter all;
+    all.Display(fresh);
+    EXPECT_NE(fresh.str().find("\tAll Game Results are included\n"), std::string::npos);
+    all.ResetFilter();
+    all.Display(reset);
+    EXPECT_NE(reset.str().find("\tInclude Games where White wins\n\tInclude Games where Black wins\n"
+                               "\tInclude Games that ended in a draw\n"
+                               "\tInclude Games that have an unknown result\n"),
+              std::string::npos);
+}
+
+TEST_F(DatabaseTest, DisplayShowsCountsAndGameHeads) {
+    Database db;
+    std::ostringstream closed;
+    db.Display(closed);
+    EXPECT_EQ(closed.str(), "The database is not open\n");
+    ASSERT_FALSE(db.Create(base().c_str(), true, false));
+    Game a = makeGame({"e4", "e5", "Nf3"}, "Kasa", "Lind", "1-0");
+    a.AddTag(Tag(kTagWhiteElo, "2405"));
+    a.AddTag(Tag(kTagWhiteTitle, "GM"));
+    a.AddTag(Tag(kTagEvent, "Open"));
+    ASSERT_FALSE(db.Save(a));
+    db.UnGet();
+    Game b;
+    ASSERT_FALSE(b.NewNr(254));  // a start whose number holds the byte 254
+    b.PlayMove("a3");
+    b.PlayMove("a6");
+    b.PlayMove("b3");
+    b.AddTag(Tag(kTagWhite, "Nix"));
+    ASSERT_FALSE(db.Save(b));
+    db.UnGet();
+    ASSERT_FALSE(db.Delete(2));
+    std::ostringstream os;
+    db.Display(os);
+    EXPECT_EQ(os.str(), "Database \"" + base() +
+                            "\":\n"
+                            "\t2 games\n"
+                            "\t1 deleted games\n"
+                            "\t8 positions\n"
+                            "1. GM Kasa (2405) - Lind 1-0. \n"
+                            "   Event: Open. Site: ?. Date: ????.??.??, Round 1. \n"
+                            "2.DNix - ? *. \n"
+                            "   Event: ?. Site: ?. Date: ????.??.??, Round 1. \n"
+                            "\n");
+    std::ostringstream hidden;
+    db.DisplayHeader(hidden, 2, false);
+    EXPECT_EQ(hidden.str(), "");
+}
