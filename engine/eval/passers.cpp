@@ -133,17 +133,19 @@ template <int C> void loop_no_enemy_pieces() {
         if (!blocked) {
             const int Q = queening_square<C>(s);
             const uint64_t ps = pe_passer_squares<C>(e);
-            bool unstoppable = false;
-            if (!in_square<C>(s) ||
-                (!(ps & square_bit(Q)) && (!(room<E>() & ps) || (wmove && !(ps & square_bit(ek)))))) {
-                unstoppable = true;
-            } else if (rrow<C>(ok) == 1 && std::abs((ok & 7) - f) == 1) {
+            // The tests are tried in turn; the first that holds decides.
+            bool unstoppable = !in_square<C>(s) ||
+                               (!(ps & square_bit(Q)) && (!(room<E>() & ps) || (wmove && !(ps & square_bit(ek)))));
+            const bool beside = std::abs((ok & 7) - f) == 1;
+            if (!unstoppable && rrow<C>(ok) == 1 && beside) {
                 const int x = rel<C>(3 * 8 + f);
                 unstoppable = bmove + distance[s][x] < distance[ek][x] || r < 3;
-            } else if (rrow<C>(ok) == 0 && std::abs((ok & 7) - f) == 1) {
+            }
+            if (!unstoppable && rrow<C>(ok) == 0 && beside) {
                 const int x = rel<C>(2 * 8 + f);
                 unstoppable = bmove + distance[s][x] < distance[ek][x] || r < 2;
-            } else if (rrow<C>(ok) < r) {
+            }
+            if (!unstoppable && rrow<C>(ok) < r) {
                 const bool rank_ok = rrow<C>(ek) >= rrow<C>(ok) - wmove;
                 if (((ok & 7) == f + 1 && (ek & 7) > f + 2 && rank_ok) ||
                     ((ok & 7) == f - 1 && (ek & 7) < f - 2 && rank_ok))
