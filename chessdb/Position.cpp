@@ -401,7 +401,10 @@ bool Position::ParseFEN(const char* fen)
     if (*p && *p != '-') {
         const int sq = str2square(p);
         bool valid = false;
-        if (sq >= 0) {
+        // Only the sixth rank (White to move) or the third (Black) can hold
+        // the square; another one would stop the move generator.
+        const bool rightRank = side == 0 ? sq >= 16 && sq <= 23 : sq >= 40 && sq <= 47;
+        if (sq >= 0 && rightRank) {
             if (side == 0)
                 valid = ((sq & 7) != 0 && sq + 7 < 64 && board[sq + 7] == 1) ||
                         ((sq & 7) != 7 && sq + 9 < 64 && board[sq + 9] == 1);

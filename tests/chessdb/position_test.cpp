@@ -159,6 +159,8 @@ TEST(Position, DoubtfulFieldsAreReadSafely)
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - -"},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - -"},
         {"4k3/8/8/8/8/8/8/4K3 w - h1 0 1", "4k3/8/8/8/8/8/8/4K3 w - -"},
+        // A pawn beside it, but on the wrong rank for the side to move.
+        {"4k3/8/8/8/8/8/3P4/4K3 w - e3 0 1", "4k3/8/8/8/8/8/3P4/4K3 w - -"},
         {"4k3/8/8/8/8/8/8/4K3 b - a8 0 1", "4k3/8/8/8/8/8/8/4K3 b - -"},
         // Unknown piece letters are kept as no man of either side.
         {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -"},
@@ -170,7 +172,8 @@ TEST(Position, DoubtfulFieldsAreReadSafely)
         Position pos;
         EXPECT_FALSE(pos.SetFEN(c.in));
         EXPECT_EQ(fenOf(pos), c.out);
-        pos.NrLegalMoves();
+        // The generator never stops early on what was read.
+        EXPECT_GT(pos.NrLegalMoves(), 0);
     }
 }
 
