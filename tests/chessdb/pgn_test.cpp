@@ -177,6 +177,42 @@ TEST(PGN, WrittenLayout)
         << shown.str();
 }
 
+TEST(PGN, DisplayGathersVariationsOfANode)
+{
+    Game game;
+    game.AddComment("game comment");
+    for (const char* m : {"e4", "e5", "Nf3"})
+        game.PlayMove(m);
+    game.TakebackMove();
+    game.TakebackMove();
+    game.PlayMove("c5");
+    game.PlayMove("Nf3");
+    game.TakebackAll();
+    game.PlayMove();
+    game.PlayMove("d5");
+    game.AddNag(2);
+    game.TakebackMove();
+    game.PlayMove("e5");
+    game.PlayMove("Bc4");
+    std::ostringstream os;
+    game.Display(os);
+    EXPECT_NE(os.str().find("Result: *\n\ngame comment\n\n1. e4 e5 ( 1.. c5 2. Nf3 ; 1.. d5? ; ) "
+                            "2. Nf3 ( 2. Bc4 ; ) \n"),
+              std::string::npos)
+        << os.str();
+
+    Game black;
+    black.NewNr(518);
+    black.SetStartingFEN("4k3/8/8/8/8/8/8/4K2R b K - 0 1");
+    black.PlayMove("Kd7");
+    black.PlayMove("O-O");
+    std::ostringstream shown;
+    black.Display(shown);
+    EXPECT_NE(shown.str().find("Startposition: 4k3/8/8/8/8/8/8/4K2R b K - 0 1\n1. ... Kd7 2. O-O \n"),
+              std::string::npos)
+        << shown.str();
+}
+
 TEST(PGN, MoveTextDetails)
 {
     struct Case
