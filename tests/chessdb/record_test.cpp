@@ -96,6 +96,23 @@ TEST(Record, ByteExactRecords)
     // Writing leaves the game at its start.
     EXPECT_EQ(game.CurrentNode(), nullptr);
 
+    // A comment and a variation with a glyph on the first move: the
+    // variation, an alternative to e5, stands between e4's items and e5.
+    Game annotated;
+    annotated.PlayMove("e4");
+    annotated.AddComment("c");
+    annotated.PlayMove("c5");
+    annotated.AddNag(1);
+    annotated.TakebackMove();
+    annotated.PlayMoveMain("e5");
+    const uint32_t sum = annotated.Checksum();
+    EXPECT_EQ(written(annotated),
+              concat({{0xFF, 0x00, static_cast<unsigned char>(sum), static_cast<unsigned char>(sum >> 8),
+                       static_cast<unsigned char>(sum >> 16), static_cast<unsigned char>(sum >> 24),
+                       0xFA},
+                      rosterTags,
+                      {0xFD, 0x0A, 0xFC, 'c', 0xFB, 0xF6, 0x0A, 0xF3, 0x01, 0xF5, 0x0E}}));
+
     Game frc;
     frc.NewNr(518 + 256);
     const Bytes frcBytes = written(frc);
