@@ -42,7 +42,7 @@ std::string mutate(std::string text, std::mt19937& rng)
     return text;
 }
 
-class Quiet : public testing::Test
+class DamagedInput : public testing::Test
 {
 protected:
     void SetUp() override
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(Quiet, MutatedFENAndMoveTexts)
+TEST_F(DamagedInput, MutatedFENAndMoveTexts)
 {
     std::mt19937 rng(1);
     const char* seeds[] = {
@@ -84,7 +84,7 @@ TEST_F(Quiet, MutatedFENAndMoveTexts)
     }
 }
 
-TEST_F(Quiet, MutatedPGNAndRecords)
+TEST_F(DamagedInput, MutatedPGNAndRecords)
 {
     const std::string pgn = "[Event \"x\"]\n[FEN \"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1\"]\n"
                             "{c} 1. O-O Rb8 2. Rab1! (2. Kg2 {v} Rh7 $2 (2... Kd7) 3. Ra2) "
