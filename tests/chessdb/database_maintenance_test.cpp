@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "chessdb/Database.h"
+#include "database_fixture.h"
+#include "scratch.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class Maintenance : public ::testing::Test {
+protected:
+    void SetUp() override { startLibrary(); }
+    std::string base(const char* name = "games") { return dir.file(name); }
+
+    // Ten games, each a different line, with 3, 5 and 8 deleted.
+    void makeTen(bool posIdx = true, bool playerIdx = true) {
+        lines.clear();
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), posIdx, playerIdx));
+        std::mt19937 rng(10);
+        for (int i = 0; i < 10; i++) {
+            Game g;
+            lines.push_back(randomGame(rng, g).moves);
+            ASSERT_FALSE(db.Save(g));
+            db.UnGet();
+        }
+        for (int n : {3, 5, 8})
+            ASSERT_FALSE(db.Delete(n));
+    }
+
+    // The database under the base name holds either the ten games as made or
+    // the seven live ones renumbered, complete either way.
+    void expectOldOrNew() {
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), true));
+        std::vector<int> numbers;
+        if (db.GetNrGames() == 10) {
+            EXPECT_EQ(db.GetNrDeleted(), 3);
+            numbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        } else {
+            ASSERT_EQ(db.GetNrGames(), 7);
+            EXPECT_EQ(db.GetNrDeleted(), 0);
+            numbers = {1, 2, 4, 6, 7, 9, 10};
+        }
+        for (std::size_t i = 0; i < numbers.size(); i++) {
+            int flags;
+            Game* g = db.Get(static_cast<int>(i + 1), flags);
+            ASSERT_NE(g, nullptr);
+            EXPECT_TRUE(mainLine(*g) == lines[static_cast<std::size_t>(numbers[i] - 1)]) << i + 1;
+            delete g;
+        }
+        Position start;
+        ASSERT_FALSE(db.StartPositionSearch(start));
+        int found = 0;
+        while (db.FindPositionNextGame() != 0)
+            found++;
+        EXPECT_EQ(found, 7);
+        EXPECT_FALSE(std::filesystem::exists(base() + ".fxi"));
+    }
+
+    // Names left in the directory besides the database's own five files.
+    std::vector<std::string> strays() {
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+            std::string leaf = e.path().filename().string();
+            if (leaf.rfind("games.", 0) != 0)
+                names.push_back(leaf);
+        }
+        return names;
+    }
+
+    ScratchDir dir;
+    std::vector<std::vector<Move>> lines;
+};
+
+// Silences the progress lines of the operation in the test's output.
+template <class F>
+auto quietly(F f) {
+    testing::internal::CaptureStdout();
+    auto r = f();
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+
+}  // namespace
+
+TEST_F(Maintenance, SwitchingIndexesOffAndOn) {
+    makeTen();
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    const uint32_t positions = le32(readBytes(base() + ".fdb"), 12);
+    ASSERT_FALSE(db.PosIndex(false));
+    ASSERT_FALSE(db.PlayerIndex(false));
+    EXPECT_EQ(readBytes(base() + ".fdb")[20], 3);
+    ASSERT_FALSE(quietly([&] { return db.Reindex(); }));
+    Bytes fdb = readBytes(base() + ".fdb");
+    EXPECT_EQ(fdb[20], 1);
+    EXPECT_EQ(fdb[21], 1);
+    EXPECT_FALSE(std::filesystem::exists(base() + ".fpi"));
+    EXPECT_FALSE(std::filesystem::exists(base() + ".fsi"));
+
+    ASSERT_FALSE(db.PosIndex(true));
+    ASSERT_FALSE(db.PlayerIndex(true));
+    EXPECT_EQ(readBytes(base() + ".fdb")[20], 2);
+    ASSERT_FALSE(quietly([&] { return db.Reindex(); }));
+    fdb = readBytes(base() + ".fdb");
+    EXPECT_EQ(fdb[20], 0);
+    EXPECT_EQ(fdb[21], 0);
+    // Only the live games are indexed again.
+    uint32_t livePositions = 0;
+    for (int n : {1, 2, 4, 6, 7, 9, 10})
+        livePositions += static_cast<uint32_t>(lines[static_cast<std::size_t>(n - 1)].size() + 1);
+    EXPECT_LT(livePositions, positions);
+    EXPECT_EQ(le32(fdb, 12), livePositions);
+    EXPECT_EQ(le32(fdb, 16), 14u);
+    db.Close();
+    expectOldOrNew();
+}
+
+TEST_F(Maintenance, RebuildRenumbersTheLiveGamesBesideTheDatabase) {
+    makeTen();
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    testing::internal::CaptureStdout();
+    ASSERT_FALSE(db.Rebuild(0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("7 games copied\r"), std::string::npos);
+    EXPECT_NE(out.find("10 games read, 7 games stored.\n"), std::string::npos);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.GetNrGames(), 7);
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+    db.Close();
+    expectOldOrNew();
+    Database check;
+    ASSERT_FALSE(check.Open(base().c_str(), true));
+    EXPECT_EQ(check.GetNrGames(), 7);
+}
+
+TEST_F(Maintenance, DoublesKeepsTheLowerNumber) {
+    ChildResult r = runChild([&] {
+        if (chdir(dir.path().c_str()) != 0)
+            return 1;
+        Database db;
+        if (db.Create("games", true, false))
+            return 2;
+        Game a = makeGame({"e4", "e5", "Nf3"}), b = makeGame({"d4", "d5", "c4"});
+        for (Game* g : {&a, &b, &a}) {
+            db.Save(*g);
+            db.UnGet();
+        }
+        if (db.Doubles())
+            return 3;
+        int flags = 0;
+        delete db.Get(3, flags);
+        Database removed;
+        if (removed.Open("deleted", true))
+            return 4;
+        return flags == 1 && db.GetNrDeleted() == 1 && removed.GetNrGames() == 1 ? 0 : 5;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Examined 3/3, deleted 1 games\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("__TMPDOU_" + std::to_string(getpid()) + ".fgi")));
+}
+
+TEST_F(Maintenance, ImportsReportWhatTheyCannotRead) {
+    Database db;
+    ASSERT_FALSE(db.Create(base().c_str(), true, false));
+    // Games of one and two moves are dropped.
+    writeText(dir.file("short.pgn"),
+              "[White \"a\"]\n\n1. e4 1-0\n\n[White \"b\"]\n\n1. e4 e5 0-1\n\n[White \"c\"]\n\n1. e4 e5 2. Nf3 *\n\n");
+    ASSERT_FALSE(quietly([&] { return db.ImportPGN(dir.file("short.pgn").c_str()); }));
+    EXPECT_EQ(db.GetNrGames(), 1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(db.ImportPGN(dir.file("missing.pgn").c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: cannot open the PGN file: " + dir.file("missing.pgn") + "\n");
+
+    // A broken game stops the import; nothing of that file is added.
+    writeText(dir.file("bad.pgn"), "[White \"a\"]\n\n1. e4 e5 2. Nf3 *\n\n[White \"b\"]\n\n1. e4 e5 2. Qxf7 *\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(db.ImportPGN(dir.file("bad.pgn").c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: the import stopped at PGN line 7\n");
+    EXPECT_EQ(db.GetNrGames(), 1);
+    for (const std::string& s : strays())
+        EXPECT_EQ(s.find("__TMP"), std::string::npos) << s;
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(db.ImportDB(base("nothing").c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR: Could not open the database: " + base("nothing") + "\n");
+
+    Database other;
+    ASSERT_FALSE(other.Create(base("other").c_str(), false, false));
+    Game g = makeGame({"c4", "e5", "Nc3"});
+    for (int i = 0; i < 3; i++) {
+        other.Save(g);
+        other.UnGet();
+    }
+    other.Delete(2);
+    other.Close();
+    testing::internal::CaptureStdout();
+    ASSERT_FALSE(db.ImportDB(base("other").c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("3 games imported.\n"), std::string::npos);
+    EXPECT_EQ(db.GetNrGames(), 3);
+    EXPECT_EQ(db.GetNrDeleted(), 0);
+}
+
+// A save that runs out of disk reports it, and the database keeps every game
+// it had.
+TEST_F(Maintenance, SaveOnAFullDisk) {
+    makeTen();
+    const auto size = std::filesystem::file_size(base() + ".fgf");
+    ChildResult r = runChild([&] {
+        limitFileSize(size + 40);
+        Database db;
+        if (db.Open(base().c_str(), true))
+            return 2;
+        std::mt19937 rng(99);
+        Game g;
+        randomGame(rng, g);
+        for (int i = 0; i < 20; i++) {
+            if (db.Save(g))
+                return 0;
+            db.UnGet();
+        }
+        return 1;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    EXPECT_EQ(db.GetNrGames(), 10);
+    db.Close();
+    expectOldOrNew();
+}
+
+TEST_F(Maintenance, RebuildOnAFullDiskKeepsTheOldSet) {
+    makeTen();
+    ChildResult r = runChild([&] {
+        limitFileSize(3000);
+        Database db;
+        if (db.Open(base().c_str(), true))
+            return 2;
+        return db.Rebuild(0) ? 0 : 1;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    expectOldOrNew();
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    EXPECT_EQ(db.GetNrGames(), 10);
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// A rename that cannot be made (here: a directory stands where the new
+// player index would go) is found before anything moves.
+TEST_F(Maintenance, RebuildWithARefusedRenameKeepsTheOldSet) {
+    makeTen(true, false);
+    ASSERT_TRUE(std::filesystem::create_directory(base() + ".fsi"));
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    ASSERT_FALSE(db.PlayerIndex(true));
+    EXPECT_TRUE(quietly([&] { return db.Rebuild(0); }));
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.GetNrGames(), 10);
+    EXPECT_EQ(db.PlayerIndexState(), 2);
+    db.Close();
+    std::filesystem::remove(base() + ".fsi");
+    expectOldOrNew();
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// The process killed at any moment of a rebuild: the next open finds the old
+// set or the new one, never a mixture. The kills land from the start of the
+// copy to shortly after its last progress line, where the files move.
+TEST_F(Maintenance, RebuildKilledAtAnyMoment) {
+    int oldSeen = 0, newSeen = 0;
+    for (int delayMicros : {-1, 0, 0, 5, 10, 20, 40, 80, 150, 300, 600, 1200, 100000}) {
+        SCOPED_TRACE(delayMicros);
+        makeTen();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            dup2(fds[1], STDOUT_FILENO);
+            Database db;
+            _exit(db.Open(base().c_str(), true) || db.Rebuild(0) ? 1 : 0);
+        }
+        close(fds[1]);
+        if (delayMicros >= 0) {
+            std::string seen;
+            char buf[256];
+            ssize_t n;
+            while (seen.find("stored.") == std::string::npos && (n = read(fds[0], buf, sizeof buf)) > 0)
+                seen.append(buf, static_cast<std::size_t>(n));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(fds[0]);
+        expectOldOrNew();
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), true));
+        (db.GetNrGames() == 10 ? oldSeen : newSeen)++;
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// A journal left by a rebuild killed while it moved the files: the open
+// completes the move. A journal cut short while written means nothing had
+// moved, and the old set stays.
+TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
+    makeTen();
+    const std::string temp = base("__TMPREB_77");
+    {
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), true));
+        Database fresh;
+        ASSERT_FALSE(fresh.Create(temp.c_str(), true, false));
+        for (int n = 1; n <= 10; n++) {
+            int flags;
+            Game* g = db.Get(n, flags);
+            ASSERT_NE(g, nullptr);
+            if (!flags) {
+                g->CalculateChecksum();
+                ASSERT_FALSE(fresh.Save(*g));
+                fresh.UnGet();
+            }
+            delete g;
+        }
+    }
+    writeText(base() + ".fxi", "__TMPREB_77 0 1");
+    {
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), true));
+        EXPECT_EQ(db.GetNrGames(), 10);
+    }
+    EXPECT_FALSE(std::filesystem::exists(base() + ".fxi"));
+
+    writeText(base() + ".fxi", "__TMPREB_77 0 1 2 3\n");
+    // Two of the files had moved already.
+    std::filesystem::rename(temp + ".fpi", base() + ".fpi");
+    std::filesystem::rename(temp + ".fgr", base() + ".fgr");
+    expectOldOrNew();
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    EXPECT_EQ(db.GetNrGames(), 7);
+    EXPECT_EQ(db.PlayerIndexState(), 1);
+    EXPECT_FALSE(std::filesystem::exists(base() + ".fsi"));
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
