@@ -303,10 +303,14 @@ TEST(PGN, MalformedInputGivesNumberedErrors)
         EXPECT_NE(r.output.find(expected + (c.withLine ? " " : "\n")), std::string::npos)
             << r.output;
     }
+    // Each variation replaces White's second move and opens the next one.
     std::string deep = "[Event \"x\"]\n1. e4 e5 2. Nf3";
     for (int i = 0; i < 101; ++i)
-        deep += " (";
-    EXPECT_TRUE(readAll(deep).failed);
+        deep += " (2. Nc3";
+    const ReadResult tooDeep = readAll(deep);
+    EXPECT_TRUE(tooDeep.failed);
+    EXPECT_NE(tooDeep.output.find(std::string(mess.Str(3)) + ": " + mess.Str(40) + "\n"),
+              std::string::npos);
     Game game;
     int line = 0;
     EXPECT_TRUE(game.PGNRead(nullptr, line));
