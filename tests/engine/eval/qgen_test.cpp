@@ -160,3 +160,42 @@ TEST(Qgen, DiscoveringKingLeavesTheLine)
     }
     EXPECT_TRUE(has(g, "e2d2"));
 }
+
+TEST(Qgen, NoContactChecksFromARookThatJustArrived)
+{
+    auto generated_after = [](const char* fen, EngineMove first, EngineMove reply) {
+        set_position(fen);
+        EXPECT_EQ(makemove(first), 1);
+        EXPECT_EQ(makemove(reply), 1);
+        fresh_evaluate();
+        gen_qmoves(0);
+        std::vector<std::string> out;
+        for (int i = first_move[ply]; i < first_move[ply + 1]; i++) {
+            const EngineMove m = move_stack[i].move;
+            std::string t;
+            t += char('a' + (move_from(m) & 7));
+            t += char('8' - (move_from(m) >> 3));
+            t += char('a' + (move_to(m) & 7));
+            t += char('8' - (move_to(m) >> 3));
+            out.push_back(t);
+        }
+        takeback();
+        takeback();
+        return out;
+    };
+    auto contains = [](const std::vector<std::string>& v, const char* t) {
+        for (const std::string& s : v)
+            if (s == t)
+                return true;
+        return false;
+    };
+    // d1-d7 next to the king, then a7-a6: the rook offers no contact check.
+    const EngineMove rook_up = make_engine_move(59, 11, 0, 0);  // d1d7
+    const EngineMove pawn = make_engine_move(8, 16, 0, mf_pawn);  // a7a6
+    const auto fresh = generated_after("4k3/p7/8/8/8/8/P7/3RK3 w - - 0 1", rook_up, pawn);
+    EXPECT_FALSE(contains(fresh, "d7e7"));
+    // A rook that stood there before gives them.
+    const EngineMove king = make_engine_move(60, 52, 0, 0);  // e1e2
+    const auto settled = generated_after("4k3/p2R4/8/8/8/8/P7/4K3 w - - 0 1", king, pawn);
+    EXPECT_TRUE(contains(settled, "d7e7"));
+}

@@ -340,6 +340,11 @@ TEST(Squares, HighestBitAndOpposition)
     EXPECT_EQ(white_has_opposition(), 1);
     set_position("8/8/4k3/8/4K3/8/8/8 w - - 0 1");
     EXPECT_EQ(white_has_opposition(), 0);
+    // Both sides may hold "the opposition" at once: kings e1 and e5, White
+    // to move, four ranks apart on one file.
+    set_position("8/8/8/4k3/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(white_has_opposition(), 1);
+    EXPECT_EQ(black_has_opposition(), 1);
 }
 
 // Set-ups the reader accepts but play never reaches must not index the
