@@ -1,53 +1,28 @@
-// The engine as it behaves without a book and without learned positions.
+// The book's globals, and the database-style book as the engine sees it while
+// no such book can be opened.
 #include "books/services.h"
 
-#include "engine/board/board.h"
-#include "engine/control/print.h"
-#include "engine/search/search.h"
-#include "engine/search/tt.h"
+#include <cstdio>
 
 int32_t in_book = 1;
 int32_t out_of_book = 0;
 int32_t use_book = 1;
 int32_t learn_mode = 0;
 
-EngineMove bookmove()
+int32_t open_database_book(const char*)
 {
-    return no_move;
+    return -1;
 }
 
-int32_t pondermove()
+uint32_t probe_book(const char*, int32_t)
 {
-    pondering_move = no_move;
-    if (in_book)
-        return 0;
-    EngineMove candidate = expected_reply;
-    if (candidate == no_move) {
-        const TtEntry* e = lookup_hash(hash_key);
-        if (e != nullptr)
-            candidate = e->move;
-    }
-    int32_t index = candidate == no_move ? -1 : find_root_move(candidate);
-    // A table move from a colliding key may not be a move of this position.
-    if (index < 0) {
-        print_out(out_console, 1, 1, "No pondermove selected\n");
-        return 0;
-    }
-    EngineMove move = move_stack[index].move;
-    if (!makemove(move)) {
-        print_out(out_console, 1, 1, "No pondermove selected\n");
-        return 0;
-    }
-    pondering_move = move;
-    print_out(out_console, 1, 1, "Pondermove selected: %s\n", coord_move_text(move));
-    return 1;
+    return 0;
 }
 
-const LearnEntry* learn_lookup()
+int32_t addgame(int32_t, int32_t apires, const char* moves)
 {
-    return nullptr;
-}
-
-void learn_store(EngineMove, int32_t, int32_t)
-{
+    if (moves == nullptr || moves[0] == '\0' || apires < 1 || apires > 3)
+        return -1;
+    std::fputs("Book is not open\n", stderr);
+    return -1;
 }

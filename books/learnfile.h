@@ -1,0 +1,19 @@
+// The learning files: one per side to move, a 32-byte header and then the
+// 16-byte entries of the learning table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int learn_header_size = 32;
+constexpr int learn_record_size = 16;
+
+// The main pair's base name: the learning name cut at its first ".exe".
+std::string learning_base_name(const char* name);
+// 0 when read, -1 when it could not be opened or has another version's
+// header while the version is checked (both reported).
+int32_t load_learning_file(int half, const char* name);
+// Writes one half under a temporary name and renames it over the file, so
+// a failed or interrupted save leaves the previous file whole: 0, or -1
+// (reported on standard output).
+int32_t save_learning_file(int half, const char* name);
