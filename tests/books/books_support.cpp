@@ -1,0 +1,105 @@
+#include "books_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/search/tt.h"
+
+void init_engine_once()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    init_hash_keys();
+    init_bitboards();
+    init_attack_tables();
+    set_hash_size(tt_min_kb);
+    set_pawn_hash_size(pawn_min_kb);
+}
+
+void set_position(const char* fen)
+{
+    init_engine_once();
+    ASSERT_EQ(setboard(fen), 1) << fen;
+    reset_hash();
+    build_repetition_table();
+    ply = 0;
+    gen_moves();
+}
+
+void play(const char* moves)
+{
+    std::istringstream in(moves);
+    std::string word;
+    while (in >> word) {
+        const int index = find_root_move_text(word.c_str());
+        ASSERT_GE(index, 0) << word;
+        ASSERT_EQ(makemove(move_stack[index].move), 1) << word;
+        build_repetition_table();
+        ply = 0;
+        gen_moves();
+    }
+}
+
+uint64_t key_after(const char* fen, const char* moves)
+{
+    set_position(fen);
+    play(moves);
+    const uint64_t key = hash_key;
+    set_position(fen);
+    return key;
+}
+
+std::string read_bytes(const std::filesystem::path& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_bytes(const std::filesystem::path& name, const std::string& bytes)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string le_bytes(uint64_t value, int width)
+{
+    std::string bytes;
+    for (int i = 0; i < width; i++)
+        bytes += char(value >> (8 * i) & 0xFF);
+    return bytes;
+}
+
+std::string learn_header()
+{
+    return std::string("July 26th 2008") + '\0' + std::string(17, 'x');
+}
+
+std::string learn_record(uint64_t key, EngineMove move, int16_t score, int16_t depth)
+{
+    return le_bytes(key, 8) + le_bytes(move, 4) + le_bytes(uint16_t(score), 2) + le_bytes(uint16_t(depth), 2);
+}
+
+ScratchDir::ScratchDir()
+{
+    static std::atomic<int> serial{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zorva_books_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+}

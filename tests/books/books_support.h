@@ -1,0 +1,40 @@
+// Helpers for the book and learning tests: the engine's tables, positions
+// reached by moves, files written byte by byte, and a scratch directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/board/board.h"
+
+void init_engine_once();
+// Sets up the position (empty tables, root moves generated).
+void set_position(const char* fen);
+// Plays coordinate moves separated by blanks, as the user's moves are played;
+// the root moves are those of the position reached.
+void play(const char* moves);
+// The key of the position after the moves from the FEN; the board is left at
+// that FEN again.
+uint64_t key_after(const char* fen, const char* moves);
+
+constexpr const char* start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+std::string read_bytes(const std::filesystem::path& name);
+void write_bytes(const std::filesystem::path& name, const std::string& bytes);
+std::string le_bytes(uint64_t value, int width);
+// A learning file of the current version with the given records appended.
+std::string learn_header();
+std::string learn_record(uint64_t key, EngineMove move, int16_t score, int16_t depth);
+
+// Runs each test in a directory of its own, made the current directory.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::filesystem::path& path() const { return dir_; }
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};

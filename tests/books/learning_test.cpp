@@ -1,0 +1,239 @@
+// The learning table and its files.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+#include "books/learnfile.h"
+#include "books/learning.h"
+#include "books_support.h"
+#include "engine/control/settings.h"
+
+namespace {
+
+class Learning : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        init_engine_once();
+        clear_learning();
+        learning = 3;
+        learn_version_check = 1;
+        for (auto& name : addlrnfile)
+            name[0] = '\0';
+        set_position(start_fen);
+    }
+    void TearDown() override { clear_learning(); }
+};
+
+EngineMove root_move(const char* text)
+{
+    const int index = find_root_move_text(text);
+    return index < 0 ? no_move : move_stack[index].move;
+}
+
+} // namespace
+
+TEST_F(Learning, BucketsTellKeysAndSidesApart)
+{
+    // Same low 16 bits: one bucket, told apart by the full key.
+    const uint64_t a = 0x1111000000002345ull, b = 0x2222000000002345ull;
+    ASSERT_EQ(learn_add(0, a, 1, 10, 3), 0);
+    ASSERT_EQ(learn_add(0, b, 2, 20, 4), 0);
+    EXPECT_EQ(learn_table[0][0x2345].count, 2);
+    EXPECT_EQ(learn_find(0, a)->score, 10);
+    EXPECT_EQ(learn_find(0, b)->score, 20);
+    // The same key with the other side to move lives in the other half.
+    EXPECT_EQ(learn_find(1, a), nullptr);
+    ASSERT_EQ(learn_add(1, a, 3, 30, 5), 0);
+    EXPECT_EQ(learn_find(1, a)->score, 30);
+    EXPECT_EQ(learn_find(0, a)->score, 10);
+    EXPECT_EQ(learn_size[0], 2);
+    EXPECT_EQ(learn_size[1], 1);
+}
+
+TEST_F(Learning, BucketGrowsByFourKeepingOrder)
+{
+    for (int i = 0; i < 5; i++)
+        ASSERT_EQ(learn_add(1, (uint64_t(i + 1) << 32) | 7, EngineMove(i), int16_t(i), 1), 0);
+    const LearnBucket& bucket = learn_table[1][7];
+    EXPECT_EQ(bucket.count, 5);
+    EXPECT_EQ(bucket.capacity, 8);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(bucket.entries[i].score, i);
+}
+
+TEST_F(Learning, StoreKeepsMateScoresOutAndOverwritesWhateverTheDepth)
+{
+    const EngineMove e4 = root_move("e2e4");
+    const struct {
+        int32_t score;
+        bool stored;
+    } cases[] = {{29999, true}, {-29999, true}, {30000, false}, {-30000, false}, {31000, false}};
+    for (const auto& c : cases) {
+        clear_learning();
+        EXPECT_EQ(learn_store(e4, c.score, 4), 0);
+        EXPECT_EQ(learn_lookup() != nullptr, c.stored) << c.score;
+    }
+    clear_learning();
+    learn_store(e4, 15, 9);
+    learn_store(root_move("d2d4"), -5, 2);
+    ASSERT_NE(learn_lookup(), nullptr);
+    EXPECT_EQ(learn_lookup()->depth, 2);
+    EXPECT_EQ(learn_lookup()->score, -5);
+    EXPECT_EQ(learn_size[0], 1);
+}
+
+TEST_F(Learning, WithoutBitOneNothingIsFoundAndStoresAppend)
+{
+    learning = 2;
+    learn_store(root_move("e2e4"), 10, 3);
+    learn_store(root_move("e2e4"), 12, 4);
+    EXPECT_EQ(learn_lookup(), nullptr);
+    EXPECT_EQ(learn_size[0], 2);
+    learning = 3;
+    EXPECT_EQ(learn_lookup()->score, 10);
+}
+
+TEST_F(Learning, UpdateKeepsTheDeeperSearch)
+{
+    const struct {
+        int16_t depth;
+        int16_t expected_score;
+    } cases[] = {{8, 100}, {9, 200}, {7, 100}};
+    for (const auto& c : cases) {
+        clear_learning();
+        learn_add(0, 42, 1, 100, 8);
+        EXPECT_EQ(learn_update(0, 42, 2, 200, c.depth), 0);
+        EXPECT_EQ(learn_find(0, 42)->score, c.expected_score) << c.depth;
+        EXPECT_EQ(learn_size[0], 1);
+    }
+}
+
+TEST_F(Learning, RootLookupAnswersOnlyLegalRootMoves)
+{
+    // From another version's file a move this position does not have, and
+    // one it has only pseudo-legally.
+    learn_add(0, hash_key, make_engine_move(12, 28, 0, mf_pawn), 50, 6);  // e7e5: Black's move
+    EXPECT_EQ(learn_lookup(), nullptr);
+    set_position("4r2k/8/8/8/8/8/4R3/4K3 w - -");
+    learn_add(0, hash_key, root_move("e2d2"), 50, 6);  // the rook is pinned
+    EXPECT_EQ(learn_lookup(), nullptr);
+    learn_store(root_move("e2e5"), 60, 7);
+    ASSERT_NE(learn_lookup(), nullptr);
+    EXPECT_EQ(learn_lookup()->move, root_move("e2e5"));
+    // The store replaced the refused entry instead of adding a second one.
+    EXPECT_EQ(learn_size[0], 2);
+}
+
+TEST_F(Learning, FilesKeepTheHeaderAndTheEntriesByteForByte)
+{
+    ScratchDir dir;
+    learn_add(0, 0x0102030405060708ull, 0x11223344u, -2, 9);
+    learn_add(0, 0x1000000000000001ull, 5, 7, 3);
+    ASSERT_EQ(save_learning("t.exe"), 0);
+    const std::string bytes = read_bytes("t.wlp");
+    EXPECT_EQ(bytes, learn_header() + learn_record(0x1000000000000001ull, 5, 7, 3) +
+                         learn_record(0x0102030405060708ull, 0x11223344u, -2, 9));
+    // The empty Black half leaves its file alone.
+    EXPECT_FALSE(std::filesystem::exists("t.blp"));
+    write_bytes("t.blp", "old");
+    ASSERT_EQ(save_learning("t"), 0);
+    EXPECT_EQ(read_bytes("t.blp"), "old");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_learning("t.exe"), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Size of white learnfile: 2 positions\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Position file belongs to different version: t.blp\n"), std::string::npos) << out;
+    EXPECT_EQ(learn_find(0, 0x0102030405060708ull)->depth, 9);
+    EXPECT_EQ(learn_find(0, 0x0102030405060708ull)->score, -2);
+}
+
+TEST_F(Learning, LoadingMergesFilesAndSkipsWhatItCannotRead)
+{
+    ScratchDir dir;
+    // A second header whose fill differs is the same version; a trailing piece
+    // of a record is ignored.
+    std::string other_fill = learn_header();
+    other_fill[20] = 'y';
+    write_bytes("m.wlp", learn_header() + learn_record(7, 1, 10, 8) + learn_record(8, 1, 11, 5) + "tail");
+    write_bytes("a.exe.wlp", other_fill + learn_record(7, 2, 20, 12) + learn_record(8, 2, 21, 5));
+    write_bytes("b.wlp", "July 25th 2008" + std::string(18, '\0') + learn_record(9, 3, 30, 1));
+    write_bytes("c.wlp", "July 26th");  // shorter than a header
+    std::strcpy(addlrnfile[0], "a.exe");
+    std::strcpy(addlrnfile[1], "b");
+    std::strcpy(addlrnfile[2], "c");
+
+    testing::internal::CaptureStdout();
+    load_learning("m.exe");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(learn_find(0, 7)->depth, 12);  // deeper wins whatever the order
+    EXPECT_EQ(learn_find(0, 8)->score, 11);  // equal depth: the first loaded stays
+    EXPECT_EQ(learn_find(0, 9), nullptr);
+    for (const char* line : {"Not able to open the position file: m.blp\n",
+                             "Not able to open the position file: a.exe.blp\n",
+                             "Position file belongs to different version: b.wlp\n",
+                             "Position file belongs to different version: c.wlp\n",
+                             "Size of white learnfile: 2 positions\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+
+    learn_version_check = 0;
+    testing::internal::CaptureStdout();
+    load_learning("m");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(learn_find(0, 9)->score, 30);
+    EXPECT_NE(out.find("Size of white learnfile: 3 positions\n"), std::string::npos) << out;
+}
+
+TEST_F(Learning, AFailedSaveLeavesThePreviousFile)
+{
+    ScratchDir dir;
+    const std::string previous = learn_header() + learn_record(1, 2, 3, 4);
+    write_bytes("t.wlp", previous);
+    write_bytes("t.blp", previous);
+    for (int i = 0; i < 100; i++) {
+        learn_add(0, uint64_t(i), 1, 1, 1);
+        learn_add(1, uint64_t(i), 1, 1, 1);
+    }
+
+    // The temporary file cannot be created.
+    std::filesystem::create_directory("t.wlp.tmp");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(save_learning("t"), -1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Not able to create the learningfile: t.wlp\n"), std::string::npos) << out;
+    EXPECT_EQ(read_bytes("t.wlp"), previous);
+    // The other half is still saved.
+    EXPECT_EQ(read_bytes("t.blp").size(), 32u + 16u * 100u);
+    std::filesystem::remove("t.wlp.tmp");
+
+    // The disk fills up in the middle of the entries.
+    write_bytes("t.blp", previous);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 500;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    const int32_t result = save_learning("t");
+    out = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(out.find("Not able to write the learningfile: t.wlp\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Not able to write the learningfile: t.blp\n"), std::string::npos) << out;
+    EXPECT_EQ(read_bytes("t.wlp"), previous);
+    EXPECT_EQ(read_bytes("t.blp"), previous);
+    EXPECT_FALSE(std::filesystem::exists("t.wlp.tmp"));
+}
+
+TEST_F(Learning, NothingIsSavedWithoutBitTwo)
+{
+    ScratchDir dir;
+    learn_add(0, 1, 1, 1, 1);
+    learning = 5;
+    EXPECT_EQ(save_learning("t"), 0);
+    EXPECT_FALSE(std::filesystem::exists("t.wlp"));
+}
