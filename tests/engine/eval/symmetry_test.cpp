@@ -4,6 +4,8 @@
 // not mirror its White half.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/board/board.h"
 #include "engine/eval/eval.h"
 #include "eval_support.h"
@@ -202,4 +204,45 @@ TEST(EvalSymmetry, EachColourPairMirrors)
         expect_mirrored(a.side[0], b.side[1]);
         expect_mirrored(a.side[1], b.side[0]);
     }
+}
+
+// Positions from random games: wherever play goes, the flip must agree. The
+// exchange evaluators pick between two men of one kind by the lower square
+// number, which is not the mirror choice; when the two differ in what stands
+// behind them (an x-ray), a rare position scores differently from its flip.
+// A slip in any term's mirror shows up in a large share of positions.
+TEST(EvalSymmetry, RandomGamesFlipTheSame)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int compared = 0, differ = 0;
+    for (int game = 0; game < 80; game++) {
+        set_position(positions[game % 19]);
+        for (int move = 0; move < 120; move++) {
+            gen_moves();
+            const int first = first_move[ply], count = first_move[ply + 1] - first;
+            if (count == 0)
+                break;
+            bool made = false;
+            for (int tries = 0; tries < count && !made; tries++)
+                made = makemove(move_stack[first + (next() + tries) % count].move) == 1;
+            if (!made)
+                break;
+            const std::string fen = board_to_fen();
+            const int v = fresh_evaluate();
+            const std::string flipped = flip_fen(fen);
+            set_position(flipped.c_str());
+            if (fresh_evaluate() != v) {
+                differ++;
+                std::fprintf(stderr, "flip differs: %s  vs  %s\n", fen.c_str(), flipped.c_str());
+            }
+            set_position(fen.c_str());
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 4000);
+    EXPECT_LE(differ * 1000, compared) << differ << " of " << compared;
 }
