@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -15,6 +16,8 @@ void init_engine_once()
     if (done)
         return;
     done = true;
+    // Captured output must be complete when it is read.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     init_hash_keys();
     init_bitboards();
     init_attack_tables();
