@@ -55,8 +55,6 @@ template <int C> inline uint64_t king_zone(int sq) { return C == W ? king_zone_w
 // Rows ahead of (strictly nearer the colour's eighth rank than) row r.
 template <int C> inline uint64_t rows_ahead(int sq) { return C == W ? ranks_above[sq >> 3] : ranks_below[sq >> 3]; }
 template <int C> inline uint64_t rows_behind(int sq) { return C == W ? ranks_below[sq >> 3] : ranks_above[sq >> 3]; }
-// The colour's own half of the board (ranks 1-4 for White).
-template <int C> inline uint64_t own_half() { return C == W ? white_half : black_half; }
 // Rank masks by the colour's rank number 1..8.
 template <int C> inline uint64_t rank_n(int n) { return C == W ? rank_mask[8 - n] : rank_mask[n - 1]; }
 
@@ -105,8 +103,6 @@ inline uint64_t queen_reach(int sq) { return rook_reach(sq) | bishop_reach(sq); 
 template <int C> inline uint64_t frame_set(uint64_t b) { return C == W ? b : __builtin_bswap64(b); }
 
 inline bool light_sq(int sq) { return (light_squares >> sq) & 1; }
-// The eight neighbours of a king, or none for a missing king.
-inline uint64_t king_ring(int ksq) { return ksq >= 0 ? king_attacks[ksq] : 0; }
 
 // Pins against the enemy king and discovered checks along the lines of a
 // bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
