@@ -89,14 +89,21 @@ bool Database::Refresh() {
 }
 
 bool Database::Create(const char* baseName, bool positionIndex, bool playerIdx) {
+    if (!baseName) {
+        if (open)
+            Close();
+        return true;
+    }
+    return CreateSet(std::string(baseName).substr(0, kMaxName), positionIndex, playerIdx);
+}
+
+bool Database::CreateSet(const std::string& baseName, bool positionIndex, bool playerIdx) {
     if (open)
         Close();
     ResetState();
     posState = positionIndex ? kIndexPresent : kIndexAbsent;
     playerState = playerIdx ? kIndexPresent : kIndexAbsent;
-    if (!baseName)
-        return true;
-    name = std::string(baseName).substr(0, kMaxName);
+    name = baseName;
     open = true;
     auto fail = [this] {
         Close();

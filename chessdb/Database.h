@@ -114,6 +114,9 @@ public:
 
 private:
     bool Flush();
+    // Create under a base name taken whole: the temporary sets beside a
+    // database may need a few characters more than a base name keeps.
+    bool CreateSet(const std::string& baseName, bool positionIndex, bool playerIndex);
     bool FastSave(Game& game);
     uint32_t GetChecksum(int n, int& deleted);
     bool AddPlayer(const char* player, int side, int game);

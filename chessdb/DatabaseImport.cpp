@@ -38,7 +38,7 @@ bool Database::ImportPGN(const char* fileName) {
         lastRead = 0;
         return true;
     };
-    if (static_cast<int>(tempBase.size()) > kMaxName || temp.Create(tempBase.c_str(), false, false))
+    if (temp.CreateSet(tempBase, false, false))
         return fail();
 
     int read = 0;

@@ -192,8 +192,6 @@ bool Database::Rebuild(int expected) {
     if (!open)
         return true;
     const std::string tempBase = TempName("__TMPREB_");
-    if (static_cast<int>(tempBase.size()) > kMaxName)
-        return true;
     const bool wantPos = posState == kIndexPresent || posState == kIndexOn;
     const bool wantPlayer = playerState == kIndexPresent || playerState == kIndexOn;
     Database temp;
@@ -203,7 +201,7 @@ bool Database::Rebuild(int expected) {
         lastRead = 0;
         return true;
     };
-    if (temp.Create(tempBase.c_str(), wantPos, wantPlayer))
+    if (temp.CreateSet(tempBase, wantPos, wantPlayer))
         return abandon();
     int64_t e = expected;
     if (wantPos) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -360,4 +361,33 @@ TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     EXPECT_EQ(db.PlayerIndexState(), 1);
     EXPECT_FALSE(std::filesystem::exists(base() + ".fsi"));
     EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// A database in another directory, under a base name of the full 80
+// characters: the temporaries go beside it, and rebuild and import work
+// there as anywhere.
+TEST_F(Maintenance, LongBaseNameInAnotherDirectory) {
+    const std::string sub = dir.file(std::string(40, 'd'));
+    ASSERT_TRUE(std::filesystem::create_directory(sub));
+    const std::string name = sub + "/" + std::string(80 - sub.size() - 1, 'g');
+    ASSERT_EQ(name.size(), 80u);
+    Database db;
+    ASSERT_FALSE(db.Create(name.c_str(), true, true));
+    Game a = makeGame({"e4", "e5", "Nf3"}), b = makeGame({"d4", "d5", "c4"});
+    for (Game* g : {&a, &b, &a}) {
+        ASSERT_FALSE(db.Save(*g));
+        db.UnGet();
+    }
+    ASSERT_FALSE(db.Delete(1));
+    ASSERT_FALSE(quietly([&] { return db.Rebuild(0); }));
+    EXPECT_EQ(db.GetNrGames(), 2);
+    writeText(dir.file("in.pgn"), "[White \"x\"]\n\n1. c4 e5 2. Nc3 *\n\n");
+    ASSERT_FALSE(quietly([&] { return db.ImportPGN(dir.file("in.pgn").c_str()); }));
+    EXPECT_EQ(db.GetNrGames(), 3);
+    db.Close();
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(sub))
+        left.push_back(e.path().filename().string().substr(80 - sub.size() - 1));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".fdb", ".fgf", ".fgr", ".fpi", ".fsi"}));
 }
