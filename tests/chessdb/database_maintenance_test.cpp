@@ -384,7 +384,15 @@ TEST_F(Maintenance, LongBaseNameInAnotherDirectory) {
     writeText(dir.file("in.pgn"), "[White \"x\"]\n\n1. c4 e5 2. Nc3 *\n\n");
     ASSERT_FALSE(quietly([&] { return db.ImportPGN(dir.file("in.pgn").c_str()); }));
     EXPECT_EQ(db.GetNrGames(), 3);
+    ASSERT_FALSE(quietly([&] { return db.Optimize(); }));
+    Position start;
+    ASSERT_FALSE(db.StartPositionSearch(start));
+    EXPECT_EQ(db.FindPositionNextGame(), 1);
+    EXPECT_EQ(db.FindPositionNextGame(), 2);
+    EXPECT_EQ(db.FindPositionNextGame(), 3);
     db.Close();
+    for (auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        EXPECT_EQ(e.path().filename().string().find("__TMP"), std::string::npos) << e.path();
     std::vector<std::string> left;
     for (auto& e : std::filesystem::directory_iterator(sub))
         left.push_back(e.path().filename().string().substr(80 - sub.size() - 1));
