@@ -27,3 +27,48 @@ TEST(Rooks, OpenFilesDoublingAndTheSeventh)
     // +20 for the seventh, and two pawns attacked on the rank (+3).
     EXPECT_EQ(white_rooks_of("6k1/ppp1Rppp/8/8/8/8/PPP2PPP/6K1 w - - 0 1"), 25 + 20 + 3);
 }
+
+namespace {
+
+int white_knights_of(const char* fen)
+{
+    set_position(fen);
+    fresh_evaluate();
+    return eval_white_knights();
+}
+
+int white_queens_of(const char* fen)
+{
+    set_position(fen);
+    fresh_evaluate();
+    return eval_white_queens();
+}
+
+}  // namespace
+
+TEST(Knights, OutpostSupportedByPawns)
+{
+    // d5 in class 0: square value 22, safe squares enough, nothing attacked;
+    // the outpost (16) counts twice with a supporting pawn on e4, and still
+    // twice with two (k = 3 becomes 3 / 2 + 1).
+    EXPECT_EQ(white_knights_of("rnbqkbnr/pp3ppp/8/3N4/4P3/8/8/6K1 w - - 0 1"), 22 + 32);
+    EXPECT_EQ(white_knights_of("rnbqkbnr/pp3ppp/8/3N4/2P1P3/8/8/6K1 w - - 0 1"), 22 + 32);
+    EXPECT_EQ(white_knights_of("rnbqkbnr/pp3ppp/8/3N4/8/8/4P3/6K1 w - - 0 1"), 22 + 16);
+}
+
+TEST(Knights, TrappedOnTheRim)
+{
+    // Every square of the knight is taken by its own men; Black has no
+    // pieces (class 3: square value -20 on a6 and a3, -30 on a2) and all
+    // pawns stand on one wing (+5).
+    EXPECT_EQ(white_knights_of("1B2k3/2R5/N7/2P5/1P6/8/8/4K3 w - - 0 1"), -20 - 110 + 5);
+    EXPECT_EQ(white_knights_of("4k3/8/8/1P6/2P5/N7/2B5/1R2K3 w - - 0 1"), -20 - 55 + 5);
+    EXPECT_EQ(white_knights_of("4k3/8/8/8/1P6/2P5/N7/2B1K3 w - - 0 1"), -30 + 5);
+}
+
+TEST(Queens, EarlyQueenWithMinorsAtHome)
+{
+    // Class 0, four minor pieces still on rank 1: -16 on d4, nothing on d3.
+    EXPECT_EQ(white_queens_of("kqr1brb1/8/7n/8/3Q4/8/PPPP4/1NB1KBN1 w - - 0 1"), 8 - 16);
+    EXPECT_EQ(white_queens_of("kqr1brb1/8/7n/8/8/3Q4/PPPP4/1NB1KBN1 w - - 0 1"), 6);
+}
