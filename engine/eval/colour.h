@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <climits>
 
 #include "engine/board/board.h"
 #include "engine/control/settings.h"
@@ -97,6 +98,13 @@ inline uint64_t a8h1_reach(int sq) { return a8h1_attacks[sq][(occupied_a8h1 >> a
 inline uint64_t rook_reach(int sq) { return rank_reach(sq) | file_reach(sq); }
 inline uint64_t bishop_reach(int sq) { return a1h8_reach(sq) | a8h1_reach(sq); }
 inline uint64_t queen_reach(int sq) { return rook_reach(sq) | bishop_reach(sq); }
+
+// v * percent / 100 for a percentage from the settings file, which has no
+// upper bound: formed wide and held to the 32-bit range.
+inline int32_t scale_percent(int32_t v, int32_t percent) {
+    const int64_t r = int64_t(v) * percent / 100;
+    return r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : int32_t(r);
+}
 
 // A set as colour C sees the board (turned over for Black); square colours
 // swap with the turn, so colour tests on such a set are from C's view.

@@ -186,5 +186,5 @@ int32_t eval_king_safety() {
     }
     king_zone_test<W>();
     king_zone_test<B>();
-    return (white_king_safety - black_king_safety) * kingsafety / 100;
+    return scale_percent(white_king_safety - black_king_safety, kingsafety);
 }

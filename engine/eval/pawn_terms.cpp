@@ -144,7 +144,7 @@ template <int C> int pawns_of() {
             if (distance[ok][s] > distance[ek][s] + (to_move<C>() ? 1 : 0)) S -= 9;
         }
     }
-    S += Wk * weakpawns / 100;
+    S += scale_percent(Wk, weakpawns);
 
     // Two against one: how soon the majority yields a passed pawn.
     for (uint8_t mf = pe_majority<C>(e); mf;) {

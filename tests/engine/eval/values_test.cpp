@@ -372,3 +372,34 @@ TEST(Robustness, MajorityIndexOutsideTheBoard)
     set_position("k7/8/1pp5/1P6/8/8/p7/7K b - - 0 1");
     EXPECT_EQ(fresh_evaluate(), w);
 }
+
+// "weakpawns" scales the weak-pawn sum alone, "kingsafety" the king-safety
+// difference alone; a huge percentage must not overflow.
+TEST(Settings, PercentagesScaleTheirTermsOnly)
+{
+    const int ks = kingsafety, wp = weakpawns;
+    // Isolated and backward pawns on both sides, kings on opposite wings.
+    const char* fen = "1k1r3r/pp3ppp/2p5/3p4/3P4/2P1P3/P4PPP/R4RK1 w - - 0 1";
+    auto white_pawn_terms = [&](int percent) {
+        weakpawns = percent;
+        set_position(fen);
+        fresh_evaluate();
+        return eval_white_pawns();
+    };
+    const int w0 = white_pawn_terms(0), w100 = white_pawn_terms(100), w200 = white_pawn_terms(200);
+    EXPECT_NE(w100, w0);
+    EXPECT_EQ(w200 - w100, w100 - w0);
+    weakpawns = wp;
+
+    // With every percentage at 0 or huge, the start position still scores
+    // only the tempo.
+    for (int percent : {0, 2000000000}) {
+        kingsafety = weakpawns = percent;
+        set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        EXPECT_EQ(fresh_evaluate(), 10) << percent;
+        set_position(fen);
+        fresh_evaluate();
+    }
+    kingsafety = ks;
+    weakpawns = wp;
+}
