@@ -229,7 +229,9 @@ int register_tablebases(const char*)
     tb_drive_mask = tb_platform.drive_mask();
     for (int i = 0; i < 26; i++)
         tb_drive_checked[i] = tb_drive_not_ready[i] = false;
-    close_tb_files();
+    // The bucket heads of the sides are about to go, and cache entries link
+    // into them: no cache may outlive its registration.
+    init_tb_cache(nullptr, 0);
     init_enumerations();
     init_signatures();
     release_registration();

@@ -97,7 +97,14 @@ void sized_file(const std::string& path, uint64_t size)
 
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    write_file(path, bytes);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        return;
+    }
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
 }
 
 int table_id(const char* name)
