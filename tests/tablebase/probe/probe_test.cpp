@@ -322,7 +322,7 @@ TEST_F(SpiedTables, EnPassantAndColourExchangeArguments)
     const Case cases[] = {
         {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", 1, 44, 1},  // a real capture: e6
         {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 0, 20, 1},  // e3 passed as 20
-        {"4k3/4p3/8/3P4/8/8/8/4K3 w - e6 0 1", 1, 127, 1}, // no pawn came from e7
+        {"4k3/4p3/8/3P4/8/8/8/4K3 w - e6 0 1", 1, 127, 1}, // the reader drops e6
         {"4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1", 1, 127, 1},
         // King and pawn against king and knight: knkp read exchanged, and
         // White to move reads the Black-to-move file.
@@ -344,6 +344,15 @@ TEST_F(SpiedTables, EnPassantAndColourExchangeArguments)
         EXPECT_EQ(s.first[15], uint32_t(black_king_sq ^ 56)) << c.fen;
         EXPECT_EQ(s.second[15], uint32_t(white_king_sq ^ 56)) << c.fen;
     }
+    // A board whose en-passant square no double step explains (the reader
+    // of FENs already refuses one): White Ke1 Pd5, Black Ke8 Pe7, e6.
+    spies[1] = Spy{};
+    place({{6, 4}, {1, 35}, {-6, 60}, {-1, 52}}, 1, 20);
+    int32_t unused;
+    probe_tablebase(&unused);
+    EXPECT_EQ(spies[1].calls, 1);
+    EXPECT_EQ(spies[1].ep, 127u);
+
     set_fen("1n2k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     spies[1] = Spy{};
     int32_t score;
@@ -388,6 +397,14 @@ TEST_F(SpiedTables, TwoByteValuesAndIndicesPastTheTable)
         }
     }
     EXPECT_NE(tb_descriptors[krnknn].file_name[0][0], nullptr);
+
+    // Six men that no table has: the fourth knight lands in a bishop's slot
+    // and the material is not found.
+    set_fen("4k3/8/8/8/8/8/8/NNNNK3 w - - 0 1");
+    const int before = calls();
+    int32_t score;
+    EXPECT_EQ(probe_tablebase(&score), 0);
+    EXPECT_EQ(calls(), before);
 }
 
 TEST_F(SpiedTables, SplitSideProbedThroughItsRemainingExtent)
