@@ -203,17 +203,21 @@ bool Database::Rebuild(int expected) {
     };
     if (temp.CreateSet(tempBase, wantPos, wantPlayer))
         return abandon();
-    int64_t e = expected;
+    // The expected number is one of games, as the reindex counts them: a
+    // hundred position entries and two player entries a game. Taken as a
+    // number of entries it would put a large import's whole position index
+    // into one bucket.
+    const int64_t games = std::max<int64_t>(expected, nrGames);
     if (wantPos) {
-        e = std::max<int64_t>(e, nrPositions);
         temp.posIndex.Delete();
         if (temp.posIndex.Create(temp.FileName(".fpi").c_str(),
-                                 clampExpected(std::max<int64_t>(e, int64_t{nrGames} * 100))))
+                                 clampExpected(std::max<int64_t>(games * 100, nrPositions))))
             return abandon();
     }
     if (wantPlayer) {
         temp.playerIndex.Delete();
-        if (temp.playerIndex.Create(temp.FileName(".fsi").c_str(), clampExpected(2 * e)))
+        if (temp.playerIndex.Create(temp.FileName(".fsi").c_str(),
+                                    clampExpected(std::max<int64_t>(games * 2, nrPlayers))))
             return abandon();
     }
 

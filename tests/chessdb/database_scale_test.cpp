@@ -83,6 +83,9 @@ TEST(DatabaseScale, ImportFetchAndSearchGeneratedGames) {
     EXPECT_EQ(db.GetNrDeleted(), 0);
     EXPECT_EQ(db.PositionIndexState(), 0);
     EXPECT_EQ(db.PlayerIndexState(), 0);
+    // The rebuild sized the position index for the games coming in: a hundred
+    // entries a game spread over 64 buckets, not one bucket for all.
+    EXPECT_EQ(le32(readBytes(dir.file("big.fpi")), 4), 64u);
 
     for (int g = 1; g <= n; g++) {
         int flags = -1;
