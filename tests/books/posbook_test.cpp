@@ -157,16 +157,18 @@ TEST_F(PositionBook, EveryMoveOfARichPositionCanBeABookMove)
     EXPECT_EQ(lines, 48u);
 }
 
-TEST_F(PositionBook, DatabaseStyleBookIsRefusedWhileItCannotOpen)
+TEST_F(PositionBook, DatabaseStyleBookWithoutAnOpenBook)
 {
+    // The position book is not asked, whatever it holds.
+    write_bytes("bW.obp", keys({key_after(start_fen, "e2e4")}));
+    write_bytes("bB.obp", "");
+    captured([] { open_book("b"); });
     dbbook = 1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(open_book("zorva"), -1);
     EXPECT_EQ(bookmove(), no_move);
     list_book_moves();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Could not open database style book zorva\nbookmove: not found\n"
-              " Function not supported for the new book format\n\n");
+              "bookmove: not found\n Function not supported for the new book format\n\n");
 }
 
 TEST(BookMoves, PackedMovesBecomeLegalRootMoves)
