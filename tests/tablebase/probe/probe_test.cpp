@@ -430,16 +430,24 @@ TEST_F(SpiedTables, SplitSideProbedThroughItsRemainingExtent)
     EXPECT_EQ(score, 2 * (6 + 32640) - 32766);
 }
 
-TEST_F(SolvedTables, KppkpLongLossesNeedNoRead)
+TEST_F(SpiedTables, KppkpLongLossesNeedNoRead)
 {
     const int kppkp = table_id("kppkp");
     ASSERT_EQ(kppkp, 36);
     sized_file(dir.file("kppkp.nbb"), tb_descriptors[kppkp].entries[1]);
+    spy_on("kppkp");
     start_tables(dir.path);
     for (uint64_t index : {0x362BC7Cull, 0x362DE44ull, 0x3637648ull, 0x3639810ull, 0x38D4F29ull, 0x40A2CABull,
                            0x43C778Cull})
         EXPECT_EQ(tb_value(kppkp, 1, index), -32639) << index;
     EXPECT_EQ(tb_value(kppkp, 1, 0x362BC7D), 0);
+
+    set_fen("4k3/8/8/3p4/8/8/PP6/4K3 b - - 0 1");
+    ply = 2;
+    spies[1].answer = 0x40A2CAB;
+    int32_t score;
+    ASSERT_EQ(probe_tablebase(&score), 1);
+    EXPECT_EQ(score, -32513 + 2);
 }
 
 TEST_F(SolvedTables, NoCacheMeansNoValue)
