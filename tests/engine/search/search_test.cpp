@@ -256,8 +256,9 @@ bool is_root_move(EngineMove m)
 
 TEST_F(SearchTest, TimeAbortRestoresTheRoot)
 {
-    const char* fens[] = {middlegame_fen, mates[1].fen, max_moves_fen,
-                          mates[4].fen, bench_fen};
+    // The pawn walls make the pre-scoring alone pass the first time check.
+    const char* fens[] = {middlegame_fen, mates[1].fen, max_moves_fen, mates[4].fen, bench_fen,
+                          "rnbqkbnr/8/pppppppp/PPPPPPPP/8/8/8/RNBQKBNR w KQkq -"};
     for (const char* fen : fens) {
         for (int64_t ms : {0, 1, 3, 7, 15, 30}) {
             set_position(fen);
