@@ -1,0 +1,6 @@
+#include "books/BookCheckFile.h"
+
+BookCheckFile::BookCheckFile()
+    : BookPositionFile(Kind{"BookCheckFile", ".bcf", ".bci", kVersion, false, true})
+{
+}
