@@ -273,7 +273,8 @@ TEST_F(DatabaseTest, PlayerSearchFoldsCaseAndReturnsEachGameOnce) {
         SCOPED_TRACE(index ? "index" : "scan");
         Database db;
         ASSERT_FALSE(db.Create(base(index ? "i" : "s").c_str(), false, index));
-        const char* pairs[][2] = {{"Abel", "Zed"}, {"zed", "aBBA"}, {"AB", "ab"}, {"Xab", "Abc"}, {"ab", "Q"}};
+        const char* pairs[][2] = {{"Abel", "Zed"}, {"zed", "aBBA"}, {"AB", "ab"}, {"Xab", "Abc"}, {"ab", "Q"},
+                                  {"Dora", "Zed"}};
         for (auto& p : pairs) {
             Game g = makeGame({"e4", "e5", "Nf3"}, p[0], p[1], "1-0");
             ASSERT_FALSE(db.Save(g));
@@ -298,8 +299,26 @@ TEST_F(DatabaseTest, PlayerSearchFoldsCaseAndReturnsEachGameOnce) {
         found.clear();
         for (int n; (n = db.FindPlayerNextGame(0)) != 0;)
             found.push_back(n);
-        EXPECT_EQ(found, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(found, (std::vector<int>{1, 2, 3, 4, 6}));
         EXPECT_TRUE(db.StartPlayerSearch(nullptr, 0));
+        if (!index)
+            continue;
+        // With several buckets a name too short to choose one is searched by
+        // a scan: the index would walk the first bucket only.
+        testing::internal::CaptureStdout();
+        ASSERT_FALSE(db.Rebuild(10000));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(le32(readBytes(base("i") + ".fsi"), 4), 4u);
+        ASSERT_FALSE(db.StartPlayerSearch("", 1));
+        found.clear();
+        for (int n; (n = db.FindPlayerNextGame(1)) != 0;)
+            found.push_back(n);
+        EXPECT_EQ(found, (std::vector<int>{1, 2, 3, 4, 5}));
+        ASSERT_FALSE(db.StartPlayerSearch("AB", 1));
+        found.clear();
+        for (int n; (n = db.FindPlayerNextGame(1)) != 0;)
+            found.push_back(n);
+        EXPECT_EQ(found, (std::vector<int>{2, 3, 4}));
     }
 }
 
