@@ -1,0 +1,146 @@
+#include "engine/control/game.h"
+
+#include "books/services.h"
+#include "engine/control/output.h"
+#include "engine/control/print.h"
+#include "engine/control/state.h"
+#include "engine/eval/eval.h"
+#include "engine/search/search.h"
+#include "engine/search/tt.h"
+#include "tablebase/probe.h"
+
+#include <cstring>
+
+int32_t refuse_invalid_position(const char* context)
+{
+    if (position_valid)
+        return 0;
+    computer_side = 0;
+    ponder_allowed = 0;
+    print_error(context, "Illegal position");
+    return 1;
+}
+
+int32_t play_user_move(EngineMove move, const char* text)
+{
+    if (!position_valid) {
+        print_illegal_move(text, "Illegal position");
+        return 0;
+    }
+    const int32_t index = find_root_move(move);
+    if (index < 0) {
+        print_illegal_move(coord_move_text(move), "Move not found");
+        return 0;
+    }
+    if (hply >= max_game_plies) {
+        print_illegal_move(coord_move_text(move), "Game too long");
+        return 0;
+    }
+    if (!makemove(move_stack[index].move)) {
+        print_illegal_move(coord_move_text(move), "Move is illegal");
+        return 0;
+    }
+    refresh_root();
+    check_game_end();
+    return 1;
+}
+
+void handle_result(int32_t result)
+{
+    if (result >= result_white_wins && result <= result_black_wins && !game_over) {
+        record_finished_game(result);
+        game_over = 1;
+    }
+    computer_side = 0;
+}
+
+void set_board(const char* fen)
+{
+    reset_game_state();
+    position_valid = setboard(fen) ? 1 : 0;
+    build_repetition_table();
+    computer_side = 0;
+}
+
+void set_white()
+{
+    side = 1;
+    xside = -1;
+    ply = 0;
+    gen_moves();
+    computer_side = -1;
+    ponder_allowed = 0;
+}
+
+void set_black()
+{
+    side = -1;
+    xside = 1;
+    ply = 0;
+    gen_moves();
+    computer_side = 1;
+    ponder_allowed = 0;
+}
+
+int32_t set_variant(int32_t variant)
+{
+    static const char* const names[] = {
+        "variant wildcastle", "variant nocastle", "variant fischerandom", "variant bughouse",
+        "variant crazyhouse", "variant losers",   "variant suicide",      "variant giveaway",
+        "variant twokings",   "variant kriegspiel", "variant atomic",     "variant 3check",
+    };
+    if (variant == 0)
+        return 1;
+    if (variant >= 1 && variant <= 12)
+        print_error(names[variant - 1], "Variant not supported");
+    else
+        print_error("variant <?>", "Variant unknown");
+    return 0;
+}
+
+void undo_move()
+{
+    if (hply > 0) {
+        ply = 1;
+        takeback();
+        computer_side = 0;
+        refresh_root();
+    } else {
+        print_out(out_log, 1, 1, "Undoing a move not possible, no move played yet\n");
+    }
+}
+
+void remove_moves()
+{
+    if (hply >= 2) {
+        ply = 2;
+        takeback();
+        takeback();
+        refresh_root();
+    } else {
+        print_out(out_log, 1, 1, "Removing not possible, no move played yet\n");
+    }
+}
+
+void reset_tables()
+{
+    reset_hash();
+    clear_eval_cache();
+}
+
+int32_t quiesce_score()
+{
+    root_hply = hply;
+    ply = 0;
+    null_count = 0;
+    clear_search_statistics();
+    best_move = no_move;
+    best_move_depth = 0;
+    easy_move = expected_reply = no_move;
+    clear_move_ordering();
+    std::memset(root_info, 0, sizeof root_info);
+    std::memset(pv, 0, sizeof pv);
+    std::memset(pv_length, 0, sizeof pv_length);
+    gen_moves();
+    return quiesce(-40000, 40000);
+}

@@ -1,0 +1,614 @@
+#include "books/services.h"
+#include "engine/control/game.h"
+#include "engine/control/output.h"
+#include "engine/control/print.h"
+#include "engine/control/state.h"
+#include "engine/control/version.h"
+#include "engine/eval/eval.h"
+#include "engine/search/search.h"
+#include "engine/search/time_control.h"
+#include "engine/search/tt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+
+// The test suite and the benchmark live with the other measuring commands;
+// an engine built without them refuses the two commands.
+void run_test_suite(int32_t seconds, const char* file) __attribute__((weak));
+void run_benchmark(int32_t level) __attribute__((weak));
+
+namespace {
+
+constexpr int not_common = -1;
+
+const char* command_word(const CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_test: return "test";
+    case cmd_bench: return "bench";
+    case cmd_display: return "d";
+    case cmd_hash: return "hash";
+    case cmd_shash: return "shash";
+    case cmd_help: return "help";
+    case cmd_testpos: return "testpos";
+    case cmd_save: return "save";
+    case cmd_learn: return "learn";
+    case cmd_fritz: return "fritz";
+    case cmd_ponder: return "ponder";
+    case cmd_reset: return "reset";
+    case cmd_xboard: return "xboard";
+    case cmd_variant: return "variant";
+    case cmd_quit: return "quit";
+    case cmd_random: return "random";
+    case cmd_force: return "force";
+    case cmd_go: return "go";
+    case cmd_white: return "white";
+    case cmd_black: return "black";
+    case cmd_level: return "level";
+    case cmd_st: return "st";
+    case cmd_sd: return "sd";
+    case cmd_time: return "time";
+    case cmd_otime: return "otime";
+    case cmd_usermove: return entry.text;
+    case cmd_draw: return "draw";
+    case cmd_result: return "result";
+    case cmd_edit: return "edit";
+    case cmd_new: return "new";
+    case cmd_hint: return "hint";
+    case cmd_bk: return "bk";
+    case cmd_undo: return "undo";
+    case cmd_remove: return "remove";
+    case cmd_hard: return "hard";
+    case cmd_easy: return "easy";
+    case cmd_post: return "post";
+    case cmd_nopost: return "nopost";
+    case cmd_analyze: return "analyze";
+    case cmd_name: return "name";
+    case cmd_rating: return "rating";
+    case cmd_computer: return "computer";
+    case cmd_protover: return "protover";
+    case cmd_accepted: return "accepted";
+    case cmd_rejected: return "rejected";
+    case cmd_playother: return "playother";
+    case cmd_ping: return "ping";
+    case cmd_setboard: return "setboard";
+    case cmd_ics: return "ics";
+    default: return "?";
+    }
+}
+
+void respond(const CommandEntry& entry)
+{
+    print_out(out_log, 1, 0, "Responding to command: %s\n", command_word(entry));
+}
+
+void not_accepted()
+{
+    print_error(" ", "Command not accepted");
+}
+
+void set_periods(int32_t seconds, int32_t moves)
+{
+    for (TimeControl& period : time_controls) {
+        period.seconds = static_cast<int16_t>(seconds);
+        period.moves = static_cast<uint8_t>(moves);
+        period.increment = 0;
+    }
+}
+
+// Runs the edit sub-loop until the edit handler lets it go ("." on a valid
+// position, or a "quit" left for the main loop).
+int edit_loop()
+{
+    edit_side = 1;
+    engine_state = state_edit;
+    for (;;) {
+        show_prompt();
+        wait_for_command();
+        if (dispatch_command() == 0)
+            break;
+    }
+    engine_state = state_idle;
+    return 1;
+}
+
+int start_edit(CommandEntry& entry)
+{
+    const bool fritz = protocol_mode == proto_fritz;
+    if (!(fritz ? command_handlers.handle_fritz_editing : command_handlers.handle_editing)) {
+        consume_command();
+        print_error(entry.code == cmd_edit ? "edit" : " ", "Command not accepted");
+        return 1;
+    }
+    consume_command();
+    const int result = edit_loop();
+    // Edit mode admits only a position that passed the set-up check.
+    position_valid = 1;
+    return result;
+}
+
+int32_t clamp_seconds(int32_t seconds)
+{
+    return std::clamp<int32_t>(seconds, 0, 32767);
+}
+
+// The rows the console, xboard and protocol-2 handlers share; not_common
+// for any other command.
+int common_command(CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_variant:
+        respond(entry);
+        consume_command();
+        return set_variant(entry.arg[0]);
+    case cmd_quit:
+        respond(entry);
+        if (protocol_mode == proto_console)
+            game_over = 1;
+        consume_command();
+        return 0;
+    case cmd_random:
+    case cmd_rating:
+    case cmd_computer:
+        respond(entry);
+        break;
+    case cmd_force:
+        respond(entry);
+        ponder_allowed = 0;
+        computer_side = 0;
+        break;
+    case cmd_go:
+        respond(entry);
+        if (!refuse_invalid_position("go"))
+            time_go();
+        break;
+    case cmd_white:
+        respond(entry);
+        set_white();
+        break;
+    case cmd_black:
+        respond(entry);
+        set_black();
+        break;
+    case cmd_level:
+        respond(entry);
+        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
+                         static_cast<uint32_t>(entry.arg[2]));
+        break;
+    case cmd_st: {
+        respond(entry);
+        const int32_t seconds = clamp_seconds(entry.arg[0]);
+        set_periods(seconds, 1);
+        moves_to_go = 1;
+        time_left = static_cast<int64_t>(seconds) * 1000;
+        current_control = 0;
+        control_start_ply = hply;
+        depth_limit = 64;
+        fixed_depth = 0;
+        break;
+    }
+    case cmd_sd:
+        respond(entry);
+        set_periods(32767, 1);
+        // A depth of 0 would never produce a move.
+        depth_limit = std::clamp<int32_t>(entry.arg[0], 1, 64);
+        control_start_ply = hply;
+        time_left = 32767000;
+        moves_to_go = 1;
+        current_control = 0;
+        fixed_depth = 1;
+        break;
+    case cmd_time:
+        respond(entry);
+        time_update(entry.arg[0]);
+        break;
+    case cmd_otime:
+        respond(entry);
+        opponent_time = static_cast<int64_t>(entry.arg[0]) * 10;
+        break;
+    case cmd_usermove:
+        respond(entry);
+        if (entry.arg[0] == -1)
+            print_error(entry.text, "Move parse error");
+        else
+            play_user_move(static_cast<EngineMove>(entry.move), entry.text);
+        break;
+    case cmd_draw:
+        respond(entry);
+        draw_offered = 1;
+        break;
+    case cmd_result:
+        respond(entry);
+        handle_result(entry.arg[0]);
+        break;
+    case cmd_edit:
+        respond(entry);
+        game_over = 0;
+        return start_edit(entry);
+    case cmd_new:
+        respond(entry);
+        new_game();
+        consume_command();
+        engine_state = state_idle;
+        ponder_allowed = 0;
+        return 1;
+    case cmd_hint:
+        respond(entry);
+        print_hint();
+        break;
+    case cmd_bk:
+        respond(entry);
+        list_book_moves();
+        break;
+    case cmd_undo:
+        respond(entry);
+        undo_move();
+        break;
+    case cmd_remove:
+        respond(entry);
+        remove_moves();
+        break;
+    case cmd_hard:
+        respond(entry);
+        ponder = 1;
+        ponder_allowed = 0;
+        break;
+    case cmd_easy:
+        respond(entry);
+        ponder = 0;
+        break;
+    case cmd_post:
+        respond(entry);
+        post = 1;
+        break;
+    case cmd_nopost:
+        respond(entry);
+        post = 0;
+        break;
+    case cmd_analyze:
+        respond(entry);
+        consume_command();
+        if (refuse_invalid_position("analyze"))
+            return 1;
+        ponder_allowed = 0;
+        computer_side = 0;
+        engine_state = state_analyze;
+        return 1;
+    case cmd_name:
+        respond(entry);
+        if (protocol_mode == proto_xboard2) {
+            for (int i = 0; kibitz_names[i][0] != '\0'; i++)
+                if (std::strcmp(entry.text, kibitz_names[i]) == 0)
+                    kibitz = 1;
+        }
+        break;
+    default:
+        return not_common;
+    }
+    consume_command();
+    return 1;
+}
+
+// Run-time sizes below the minimum are refused: only a start-up setting may
+// end the program for its table size.
+void resize_table(const CommandEntry& entry)
+{
+    const bool pawns = entry.code == cmd_shash;
+    const int32_t minimum = pawns ? pawn_min_kb : tt_min_kb;
+    if (entry.arg[0] < minimum) {
+        print_error(pawns ? "shash" : "hash", "Hashtable size out of range");
+        return;
+    }
+    if (pawns)
+        set_pawn_hash_size(entry.arg[0]);
+    else
+        set_hash_size(entry.arg[0]);
+}
+
+void enter_protocol(int32_t mode)
+{
+    protocol_mode = mode;
+    consume_command();
+    // An interface interrupts its engine with SIGINT unless told otherwise,
+    // which would end this one.
+    std::signal(SIGINT, SIG_IGN);
+}
+
+void print_features()
+{
+    print_out(out_protocol, 1, 1, "feature analyze=1\n");
+    print_out(out_protocol, 1, 1, "feature colors=0\n");
+    print_out(out_protocol, 1, 1, "feature draw=1\n");
+    print_out(out_protocol, 1, 1, "feature ics=1\n");
+    print_out(out_protocol, 1, 1, "feature myname=\"The Zorva %s\"\n", version_text);
+    print_out(out_protocol, 1, 1, "feature ping=1\n");
+    print_out(out_protocol, 1, 1, "feature playother=1\n");
+    print_out(out_protocol, 1, 1, "feature setboard=1\n");
+    print_out(out_protocol, 1, 1, "feature time=1\n");
+    print_out(out_protocol, 1, 1, "feature usermove=0\n");
+    print_out(out_protocol, 1, 1, "feature variants=\"normal\"\n");
+    print_out(out_protocol, 1, 1, "feature done=1\n");
+}
+
+} // namespace
+
+int handle_console_command(CommandEntry& entry)
+{
+    const int common = common_command(entry);
+    if (common != not_common)
+        return common;
+    switch (entry.code) {
+    case cmd_test:
+        respond(entry);
+        consume_command();
+        if (run_test_suite)
+            run_test_suite(entry.arg[0], entry.text);
+        else
+            not_accepted();
+        return 1;
+    case cmd_bench:
+        respond(entry);
+        computer_side = 0;
+        consume_command();
+        if (!run_benchmark) {
+            not_accepted();
+            return 1;
+        }
+        run_benchmark(entry.arg[0]);
+        new_game();
+        engine_state = state_idle;
+        return 1;
+    case cmd_display:
+        respond(entry);
+        show_board();
+        break;
+    case cmd_hash:
+    case cmd_shash:
+        respond(entry);
+        resize_table(entry);
+        break;
+    case cmd_help:
+        respond(entry);
+        print_help();
+        break;
+    case cmd_testpos:
+        respond(entry);
+        if (!refuse_invalid_position("testpos"))
+            print_out(out_console, 1, 0, "Evaluation score=%d\n", evaluate());
+        break;
+    case cmd_save:
+        respond(entry);
+        save_game(entry.text);
+        break;
+    case cmd_learn:
+        respond(entry);
+        computer_side = 0;
+        consume_command();
+        learn_command(entry.arg[0]);
+        return 1;
+    case cmd_debq:
+        if (!refuse_invalid_position("debq")) {
+            print_out(out_console, 0, 0, "Analyzing quiescense search:\n");
+            print_out(out_console, 0, 0, "Quiescense score: %d\n", quiesce_score());
+        }
+        break;
+    case cmd_xboard:
+    case cmd_fritz:
+        enter_protocol(entry.code == cmd_xboard ? proto_xboard : proto_fritz);
+        respond(entry);
+        print_out(out_protocol, 0, 1, "\n");
+        return 1;
+    case cmd_reset:
+        respond(entry);
+        consume_command();
+        reset_tables();
+        return 1;
+    case cmd_setboard:
+        respond(entry);
+        set_board(entry.text);
+        computer_side = -side;
+        ponder_allowed = 0;
+        break;
+    default:
+        not_accepted();
+        break;
+    }
+    consume_command();
+    return 1;
+}
+
+int handle_xboard(CommandEntry& entry)
+{
+    const int common = common_command(entry);
+    if (common != not_common)
+        return common;
+    switch (entry.code) {
+    case cmd_xboard:
+        print_out(out_log, 1, 0, "Responding to command: xboard\nAlready in winboard mode\n");
+        break;
+    case cmd_protover:
+        respond(entry);
+        protocol_mode = proto_xboard2;
+        print_features();
+        break;
+    default:
+        not_accepted();
+        break;
+    }
+    consume_command();
+    return 1;
+}
+
+int handle_xboard2(CommandEntry& entry)
+{
+    const int common = common_command(entry);
+    if (common != not_common)
+        return common;
+    switch (entry.code) {
+    case cmd_xboard:
+        print_out(out_log, 1, 0, "Responding to command: xboard\nAlready in winboard mode\n");
+        break;
+    case cmd_protover:
+        print_out(out_log, 1, 0, "Responding to command: Protover\nAlready in winboard version 2 mode\n");
+        break;
+    case cmd_accepted:
+    case cmd_rejected:
+        respond(entry);
+        break;
+    case cmd_playother:
+        respond(entry);
+        if (!refuse_invalid_position("playother")) {
+            ponder_allowed = 1;
+            computer_side = -side;
+        }
+        break;
+    case cmd_ping:
+        respond(entry);
+        print_out(out_protocol, 1, 1, "pong %d\n", entry.arg[0]);
+        break;
+    case cmd_setboard:
+        respond(entry);
+        set_board(entry.text);
+        ponder_allowed = 0;
+        break;
+    case cmd_ics:
+        respond(entry);
+        ics = std::strcmp(entry.text, "-") != 0;
+        break;
+    default:
+        break;
+    }
+    consume_command();
+    return 1;
+}
+
+namespace {
+
+void fritz_move(const CommandEntry& entry)
+{
+    if (entry.arg[0] == -1) {
+        print_error(entry.text, "Move parse error");
+        return;
+    }
+    const EngineMove move = static_cast<EngineMove>(entry.move);
+    if (!position_valid) {
+        print_error(coord_move_text(move), "Illegal position");
+        return;
+    }
+    const int32_t index = find_root_move(move);
+    if (index < 0) {
+        print_error(coord_move_text(move), "Move not found");
+        return;
+    }
+    if (hply >= max_game_plies || !makemove(move_stack[index].move)) {
+        print_error(coord_move_text(move), "Move is illegal");
+        return;
+    }
+    refresh_root();
+    check_game_end();
+}
+
+void fritz_ponder(const CommandEntry& entry)
+{
+    print_out(out_log, 1, 0, "Responding to command: ponder\n");
+    print_out(out_log, 1, 1, "Start Pondering\n");
+    pondering_move = static_cast<EngineMove>(entry.move);
+    if (position_valid && entry.arg[0] == 0 && hply < max_game_plies && makemove(pondering_move)) {
+        ply = 0;
+        engine_state = state_ponder;
+        gen_moves();
+        max_depth = 64;
+        const int64_t now = now_ms();
+        start_time = now;
+        max_stop_time = min_stop_time = easy_stop_time = now + no_time_limit;
+        return;
+    }
+    pondering_move = no_move;
+    print_error("ponder", "Pondermove not possible");
+}
+
+} // namespace
+
+int handle_fritz(CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_fritz:
+    case cmd_xboard:
+        break;
+    case cmd_ponder:
+        fritz_ponder(entry);
+        break;
+    case cmd_reset:
+        consume_command();
+        reset_hash();
+        return 1;
+    case cmd_quit:
+        consume_command();
+        return 0;
+    case cmd_force:
+        computer_side = 0;
+        ponder_allowed = 0;
+        break;
+    case cmd_go:
+        respond(entry);
+        if (!refuse_invalid_position("go"))
+            time_go();
+        break;
+    case cmd_white:
+        set_white();
+        break;
+    case cmd_black:
+        respond(entry);
+        set_black();
+        break;
+    case cmd_level:
+        respond(entry);
+        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
+                         static_cast<uint32_t>(entry.arg[2]));
+        break;
+    case cmd_time:
+        time_left = static_cast<int64_t>(entry.arg[0]) * 10 - 3000;
+        if (moves_to_go != 0)
+            time_left -= static_cast<int64_t>(std::floor(static_cast<double>(time_left / moves_to_go) * 0.05));
+        break;
+    case cmd_usermove:
+        fritz_move(entry);
+        break;
+    case cmd_movenow:
+        consume_command();
+        print_error("?", "Zorva is not thinking on a move right now");
+        return 1;
+    case cmd_edit:
+        return start_edit(entry);
+    case cmd_new:
+        reset_game_state();
+        ply = 0;
+        gen_moves();
+        computer_side = -1;
+        ponder_allowed = 0;
+        break;
+    case cmd_hard:
+    case cmd_easy:
+        ponder = 0;
+        break;
+    case cmd_post:
+        post = 1;
+        break;
+    case cmd_analyze:
+        consume_command();
+        if (refuse_invalid_position("analyze"))
+            return 1;
+        computer_side = 0;
+        engine_state = state_analyze;
+        return 1;
+    default:
+        // Ending the engine for a command the host may send at any time would
+        // lose the game; it is refused like any other.
+        not_accepted();
+        break;
+    }
+    consume_command();
+    return 1;
+}

@@ -1,0 +1,458 @@
+// The engine as an interface and a person at the console use it: the real
+// program in a directory of its own, commands written to it, replies read
+// with time-outs. Searches are kept to low depths so the suite stays fast.
+#include <gtest/gtest.h>
+
+#include "engine_driver.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using engine_driver::any_line_contains;
+using engine_driver::Engine;
+using engine_driver::Workdir;
+
+namespace {
+
+void start_xboard2(Engine& engine)
+{
+    engine.send("xboard");
+    engine.send("protover 2");
+    ASSERT_TRUE(engine.wait_for_line("feature done=1"));
+}
+
+// Sends "ping n" and waits for its "pong n": every earlier command has then
+// been handled.
+void sync(Engine& engine, int n)
+{
+    engine.send("ping " + std::to_string(n));
+    ASSERT_TRUE(engine.wait_for_line("pong " + std::to_string(n))) << engine.raw();
+}
+
+void quit_cleanly(Engine& engine)
+{
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+}
+
+std::vector<std::string> lines_starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0)
+            out.push_back(l);
+    return out;
+}
+
+} // namespace
+
+TEST(PlayProtocol, HandshakeGivesTheFeatureListAndPingIsProtocolTwoOnly)
+{
+    Workdir dir;
+    Engine engine(dir);
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for_line("Error (Command not accepted):  "));
+    engine.send("protover 2");
+    const std::vector<std::string> features = {
+        "feature done=0",     "feature analyze=1",  "feature colors=0",
+        "feature draw=1",     "feature ics=1",      "feature myname=\"The Zorva 2.23 x64\"",
+        "feature ping=1",     "feature playother=1", "feature setboard=1",
+        "feature time=1",     "feature usermove=0", "feature variants=\"normal\"",
+        "feature done=1"};
+    for (const std::string& f : features) {
+        std::string expected = f;
+        if (sizeof(void*) == 4 && f.find("myname") != std::string::npos)
+            expected = "feature myname=\"The Zorva 2.23\"";
+        ASSERT_TRUE(engine.wait_for_line(expected)) << expected << "\n" << engine.raw();
+    }
+    sync(engine, 2);
+    // A second "protover" changes nothing and lists no features again.
+    engine.send("protover 2");
+    sync(engine, 3);
+    quit_cleanly(engine);
+    EXPECT_EQ(lines_starting(engine.lines(), "feature done=1").size(), 1u);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "pong 1"));
+}
+
+struct GameEnd {
+    const char* name;
+    // "@move" waits for the engine's move before the next command.
+    std::vector<std::string> commands;
+    const char* move;    // the engine's move before the result, or null
+    const char* result;
+};
+
+class PlayGameEnd : public ::testing::TestWithParam<GameEnd> {};
+
+TEST_P(PlayGameEnd, AnnouncesTheResult)
+{
+    const GameEnd& c = GetParam();
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    engine.send("new");
+    for (const std::string& command : c.commands) {
+        if (command == "@move") {
+            ASSERT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+        } else {
+            engine.send(command);
+        }
+    }
+    if (c.move) {
+        EXPECT_TRUE(engine.wait_for_line(std::string("move ") + c.move)) << engine.raw();
+    }
+    EXPECT_TRUE(engine.wait_for_line(c.result)) << engine.raw();
+    // The game is over: a later result from the interface is only taken note of.
+    engine.send("result 1-0 {White mates}");
+    sync(engine, 9);
+    quit_cleanly(engine);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Error"));
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Illegal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, PlayGameEnd,
+    ::testing::Values(
+        GameEnd{"EngineMates", {"setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "sd 3", "go"}, "a1a8",
+                "1-0 {White mates, Zorva is happy}"},
+        GameEnd{"MatedInForceMode", {"force", "setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8"}, nullptr,
+                "1-0 {White mates, Zorva is sad}"},
+        GameEnd{"Stalemate", {"force", "setboard k7/8/8/2Q5/8/8/8/7K w - - 0 1", "c5b6"}, nullptr,
+                "1/2-1/2 {Stalemate, Zorva escapes}"},
+        GameEnd{"ThirdRepetition",
+                {"force", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+                nullptr, "1/2-1/2 {Zorva claims draw by repetition}"},
+        GameEnd{"FiftyMoves", {"force", "setboard 8/8/8/4k3/8/8/3RK3/8 w - - 99 80", "d2d1"}, nullptr,
+                "1/2-1/2 {Zorva claims draw by fifty move rule}"},
+        GameEnd{"InsufficientMaterial", {"force", "setboard 8/8/8/4k3/8/8/3pK3/2N5 w - - 0 1", "e2d2"}, nullptr,
+                "1/2-1/2 {Zorva claims draw by Insufficient material}"},
+        // Four own searches far below the resignation score: the engine, Black,
+        // searches the same position again after each "undo".
+        GameEnd{"Resignation",
+                {"setboard 7k/8/8/8/8/8/P7/R1B1K3 b - - 0 1", "sd 2", "go", "@move", "undo", "go", "@move", "undo",
+                 "go", "@move", "undo", "go"},
+                nullptr, "1-0 {Zorva resigns}"}),
+    [](const ::testing::TestParamInfo<GameEnd>& info) { return std::string(info.param.name); });
+
+TEST(PlayGame, BoardStaysAtTheLastPositionAfterTheResult)
+{
+    Workdir dir;
+    Engine engine(dir);
+    // At the console the engine takes the side not to move: White mates it.
+    engine.send("setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    engine.send("a1a8");
+    ASSERT_TRUE(engine.wait_for_line("1-0 {White mates, Zorva is sad}")) << engine.raw();
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line("R5k1/5ppp/8/8/8/8/5PPP/6K1 b - -")) << engine.raw();
+    // The move can still be taken back and played again.
+    engine.send("undo");
+    engine.send("a1a7");
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line("6k1/R4ppp/8/8/8/8/5PPP/6K1 b - -")) << engine.raw();
+    quit_cleanly(engine);
+}
+
+TEST(PlayCommands, ForceUndoAndRemoveKeepTheGameInStep)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    for (const char* c : {"undo", "force", "e2e4", "e7e5", "undo", "e7e5", "remove", "remove", "e2e4", "e7e5"})
+        engine.send(c);
+    sync(engine, 4);
+    quit_cleanly(engine);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Error"));
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Illegal"));
+    const std::string log = dir.read("zorva.log");
+    EXPECT_NE(log.find("2 Undoing a move not possible, no move played yet\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("2 Removing not possible, no move played yet\n"), std::string::npos) << log;
+}
+
+TEST(PlayCommands, RefusedMovesInTheFormOfTheProtocol)
+{
+    const std::vector<std::string> moves = {"e2e5", "O-O", "setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2d3"};
+    {
+        Workdir dir;
+        Engine engine(dir);
+        start_xboard2(engine);
+        engine.send("force");
+        for (const std::string& m : moves)
+            engine.send(m);
+        sync(engine, 1);
+        quit_cleanly(engine);
+        EXPECT_TRUE(any_line_contains(engine.lines(), "Illegal move (Move not found): e2e5"));
+        EXPECT_TRUE(any_line_contains(engine.lines(), "Error (Move parse error): O-O"));
+        EXPECT_TRUE(any_line_contains(engine.lines(), "Illegal move (Move is illegal): e2d3"));
+    }
+    {
+        Workdir dir;
+        Engine engine(dir);
+        for (const std::string& m : moves)
+            engine.send(m);
+        quit_cleanly(engine);
+        EXPECT_TRUE(any_line_contains(engine.lines(), "e2e5 - Move not found")) << engine.raw();
+        EXPECT_TRUE(any_line_contains(engine.lines(), "O-O - Move parse error"));
+        EXPECT_TRUE(any_line_contains(engine.lines(), "e2d3 - Move is illegal"));
+    }
+}
+
+TEST(PlayCommands, UnplayablePositionsAreNeverSearched)
+{
+    struct Bad {
+        const char* fen;
+        const char* message;
+    };
+    const Bad cases[] = {
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", "Error (Illegal position, no black king): setboard"},
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "Error (Illegal position, more than one white king): setboard"},
+        {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", "Error (Illegal position, pawn on first or last rank): setboard"},
+        {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "Error (Illegal position, white to move gives check): setboard"},
+    };
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    engine.send("setboard hello");
+    ASSERT_TRUE(engine.wait_for_line("Fen string has illegal format")) << engine.raw();
+    for (const Bad& b : cases) {
+        engine.send(std::string("setboard ") + b.fen);
+        EXPECT_TRUE(engine.wait_for_line(b.message)) << b.fen << "\n" << engine.raw();
+        engine.send("e1e2");
+        EXPECT_TRUE(engine.wait_for_line("Illegal move (Illegal position): e1e2")) << b.fen;
+        for (const char* c : {"go", "playother", "analyze"}) {
+            engine.send(c);
+            EXPECT_TRUE(engine.wait_for_line(std::string("Error (Illegal position): ") + c)) << c << " " << b.fen;
+        }
+        sync(engine, 5);
+    }
+    // A valid set-up makes the engine playable again.
+    engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    engine.send("sd 2");
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    quit_cleanly(engine);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "move e1e2"));
+}
+
+TEST(PlayCommands, ClockCommandsLimitTheSearch)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    const auto timed_move = [&](const std::vector<std::string>& commands, int limit_ms) {
+        engine.send("new");
+        for (const std::string& c : commands)
+            engine.send(c);
+        engine.send("go");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(engine.wait_for_prefix("move ", limit_ms)) << commands.front() << "\n" << engine.raw();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    // A fixed time per move, a fixed depth, and a clock with little left.
+    EXPECT_LT(timed_move({"st 1"}, 4000), 2500);
+    timed_move({"sd 2"}, 4000);
+    timed_move({"level 40 0:05 0", "time 300", "otim 300"}, 4000);
+    quit_cleanly(engine);
+    const std::string log = dir.read("zorva.log");
+    for (const char* word : {"st", "sd", "level", "time", "otime"})
+        EXPECT_NE(log.find(std::string("2 Responding to command: ") + word + "\n"), std::string::npos) << word;
+}
+
+TEST(PlayCommands, HintIsTheBestMoveOfTheLastOwnSearch)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    engine.send("hint");
+    EXPECT_TRUE(engine.wait_for_line("No hint available"));
+    engine.send("sd 2");
+    engine.send("go");
+    const auto move = engine.wait_for_prefix("move ");
+    ASSERT_TRUE(move) << engine.raw();
+    engine.send("hint");
+    EXPECT_TRUE(engine.wait_for_line("Hint: " + move->substr(5))) << engine.raw();
+    quit_cleanly(engine);
+}
+
+TEST(PlayConsole, PromptAndBoardDisplay)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("d");
+    const std::vector<std::string> board = {
+        "8  r n b q k b n r", "7  p p p p p p p p", "6  . . . . . . . .", "5  . . . . . . . .",
+        "4  . . . . . . . .", "3  . . . . . . . .", "2  P P P P P P P P", "1  R N B Q K B N R",
+        "   a b c d e f g h    White to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"};
+    for (const std::string& line : board)
+        EXPECT_TRUE(engine.wait_for_line(line)) << line << "\n" << engine.raw();
+    engine.send("force");
+    engine.send("e2e4");
+    engine.send("protover 2");
+    EXPECT_TRUE(engine.wait_for_line("  - Command not accepted")) << engine.raw();
+    quit_cleanly(engine);
+    EXPECT_NE(engine.raw().find("W<1>-> "), std::string::npos);
+    EXPECT_NE(engine.raw().find("B<1>-> "), std::string::npos);
+}
+
+TEST(PlaySave, AppendsGamesThatStayValidPgn)
+{
+    Workdir dir;
+    Engine engine(dir);
+    for (const char* c : {"force", "e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5c6", "d7c6", "e1g1", "f7f6",
+                          "d2d4", "save game.pgn"})
+        engine.send(c);
+    // A game set up from a position records it, and is replayed from there.
+    engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 40");
+    engine.send("force");
+    engine.send("e8d7");
+    engine.send("e2e4");
+    engine.send("save game.pgn");
+    // Saving leaves the game as it was: the next move is found.
+    engine.send("d7e6");
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line("8/8/4k3/8/4P3/8/8/4K3 w - -")) << engine.raw();
+    quit_cleanly(engine);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "- Move"));
+
+    const std::string expected =
+        "[Event \"ORVCC\"]\n[Site \"Varnholt\"]\n[Date \"????.??.??\"]\n[Round \"\"]\n"
+        "[White \"*\"]\n[Black \"The Zorva\"]\n[Result \"*\"]\n"
+        "\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxc6 dxc6 5. O-O f6 "
+        "\n6. d4 *\n\n"
+        "[Event \"ORVCC\"]\n[Site \"Varnholt\"]\n[Date \"????.??.??\"]\n[Round \"\"]\n"
+        "[White \"*\"]\n[Black \"The Zorva\"]\n[Result \"*\"]\n"
+        "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 3 1\"]\n"
+        "\n1... Kd7 2. e4 *\n\n";
+    EXPECT_EQ(dir.read("game.pgn"), expected);
+
+    // Another program reads both games back, where one is installed.
+    std::string reader = "pgn-extract";
+    if (std::system("command -v pgn-extract > /dev/null 2>&1") != 0) {
+        reader = "/usr/games/pgn-extract";
+        if (::access(reader.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "pgn-extract is not installed";
+    }
+    const std::string command = "cd '" + dir.path().string() + "' && " + reader +
+                                " -s -Wlalg -ocheck.pgn game.pgn > extract.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("extract.txt");
+    const std::string check = dir.read("check.pgn");
+    EXPECT_NE(check.find("1. e2e4 e7e5 2. g1f3 b8c6 3. f1b5 a7a6 4. b5c6 d7c6 5. e1g1 f7f6 6. d2d4 *"), std::string::npos) << check;
+    EXPECT_NE(check.find("e8d7 2. e2e4"), std::string::npos) << check;
+}
+
+TEST(PlayProgram, LogHoldsReceivedCommandsAndRepliesWithTheirKinds)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    sync(engine, 7);
+    // No quit: the end of the input acts as one.
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Command received"));
+    const std::string log = dir.read("zorva.log");
+    size_t at = 0;
+    for (const char* line : {"2 Command received: ping 7\n", "2 Responding to command: ping\n", "0 pong 7\n",
+                             "2 end-of-file encountered: Simulating quit command\n",
+                             "2 Responding to command: quit\n"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+        at = found;
+    }
+    EXPECT_NE(log.find("\n--- at "), std::string::npos);
+    const std::string end = "Normal Termination\n";
+    ASSERT_GE(log.size(), end.size());
+    EXPECT_EQ(log.substr(log.size() - end.size()), end);
+}
+
+TEST(PlayProgram, SettingsFileFromTheFirstArgument)
+{
+    Workdir dir("");
+    dir.write("other.ini", "learning 0\nlog off\n");
+    Engine engine(dir, {"other", "ignored"});
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_TRUE(any_line_contains(engine.lines(), "No logfile used")) << engine.raw();
+    EXPECT_FALSE(any_line_contains(engine.lines(), "No setup file"));
+    EXPECT_FALSE(dir.exists("zorva.log"));
+}
+
+TEST(PlayFaults, FritzModeAnswersCommandsOutsideItsTable)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("fritz");
+    for (const char* c : {"st 5", "sd 3", "ping 1", "setboard 8/8/8/8/8/8/8/8 w - -", "undo"})
+        engine.send(c);
+    engine.send("?");
+    ASSERT_TRUE(engine.wait_for_line("Error (Zorva is not thinking on a move right now): ?")) << engine.raw();
+    quit_cleanly(engine);
+    std::vector<std::string> refused = lines_starting(engine.lines(), "Error (Command not accepted):");
+    EXPECT_EQ(refused.size(), 5u) << engine.raw();
+}
+
+TEST(PlayFaults, TableSizesOutOfRangeAreRefusedAtRunTime)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("hash 64");
+    engine.send("shash 1");
+    engine.send("force");
+    engine.send("e2e4");
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line("hash - Hashtable size out of range")) << engine.raw();
+    EXPECT_TRUE(engine.wait_for_line("shash - Hashtable size out of range")) << engine.raw();
+    EXPECT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq")) << engine.raw();
+    quit_cleanly(engine);
+}
+
+TEST(PlayFaults, RefusedVariantEndsTheEngineCleanly)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    engine.send("variant normal");
+    engine.send("variant crazyhouse");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for_line("Error (Variant not supported): variant crazyhouse")) << engine.raw();
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    EXPECT_FALSE(any_line_contains(engine.lines(), "pong 1"));
+    EXPECT_EQ(lines_starting(engine.lines(), "Error").size(), 1u);
+}
+
+TEST(PlayFaults, FatalStartUpWritesTheLogFirst)
+{
+    Workdir dir("learning 0\nhash 100\n");
+    Engine engine(dir);
+    EXPECT_EQ(engine.wait_exit(), 1) << engine.raw();
+    EXPECT_NE(dir.read("zorva.log").find("1 Transposition Hashtables require at least 2048 kbytes"),
+              std::string::npos)
+        << dir.read("zorva.log");
+}
+
+TEST(PlayFaults, InterruptsAndAVanishedReaderDoNotKill)
+{
+    {
+        Workdir dir;
+        Engine engine(dir);
+        start_xboard2(engine);
+        ::kill(engine.pid(), SIGINT);
+        sync(engine, 1);
+        quit_cleanly(engine);
+    }
+    {
+        Workdir dir;
+        Engine engine(dir);
+        start_xboard2(engine);
+        engine.close_output();
+        for (int i = 0; i < 50; i++)
+            engine.send("ping " + std::to_string(i));
+        engine.close_input();
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
