@@ -4,6 +4,7 @@
 #include "engine/control/print.h"
 #include "engine/control/settings.h"
 #include "tablebase/descriptors.h"
+#include "tablebase/index/enumeration.h"
 #include "tablebase/registry.h"
 
 #include <cstring>
@@ -25,6 +26,7 @@ void init_engine_once()
     init_hash_keys();
     init_bitboards();
     init_attack_tables();
+    init_enumerations();
 }
 
 void place(const std::vector<BoardMan>& men, int side_to_move, int ep)

@@ -11,7 +11,7 @@
 
 namespace tbtest {
 
-// The board subsystem's tables, once.
+// The board's tables and the index functions' tables, once.
 void init_engine_once();
 
 // A man on the board: engine piece code (negative for Black) and tablebase
