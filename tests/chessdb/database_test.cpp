@@ -541,3 +541,58 @@ TEST_F(DatabaseTest, DisplayShowsCountsAndGameHeads) {
     db.DisplayHeader(hidden, 2, false);
     EXPECT_EQ(hidden.str(), "");
 }
+
+// Damaged files give errors and no games, never a crash or a game made up.
+TEST_F(DatabaseTest, DamagedRecordsAreReportedNotRead) {
+    {
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), true, false));
+        for (auto line : {std::vector<const char*>{"e4", "e5", "Nf3"}, std::vector<const char*>{"d4", "d5", "c4"},
+                          std::vector<const char*>{"c4", "c5", "Nc3"}}) {
+            Game g = makeGame(line);
+            ASSERT_FALSE(db.Save(g));
+            db.UnGet();
+        }
+    }
+    Bytes fgf = bytes(".fgf");
+    // Game 1 loses its begin marker. (A record ends where the next begins, so
+    // damage to a later marker would run game 1 into game 2.)
+    fgf[le32(bytes(".fgr"), 4)] = 0x12;
+    writeBytes(base() + ".fgf", fgf);
+
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    int flags = 0;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    Game* one = db.Get(1, flags);
+    Game* two = db.Get(2, flags);
+    std::ostringstream os;
+    db.DisplayHeader(os, 1, true);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->NrMoves(), 2);
+    delete two;
+    EXPECT_EQ(os.str(), "");
+    EXPECT_NE(err.find("ERROR: game record does not begin with its marker\n"), std::string::npos);
+
+    // A search ends at the first game it cannot read.
+    Position start;
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(db.StartPositionSearch(start));
+    EXPECT_EQ(db.FindPositionNextGame(), 0);
+    testing::internal::GetCapturedStderr();
+
+    // A location past the end of the games file.
+    Bytes fgr = bytes(".fgr");
+    fgr[4] = 0xFF;
+    fgr[5] = 0xFF;
+    db.Close();
+    writeBytes(base() + ".fgr", fgr);
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(db.Get(1, flags), nullptr);
+    testing::internal::GetCapturedStderr();
+}
