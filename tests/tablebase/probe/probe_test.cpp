@@ -150,8 +150,8 @@ TEST_F(SolvedTables, StoredBytesBecomeScoresFromTheRoot)
 
 TEST_F(SolvedTables, MenGateAndCounters)
 {
-    write_bytes(dir.file("kqk.nbw"), solved(5).file[0]);
-    write_bytes(dir.file("kqk.nbb"), solved(5).file[1]);
+    sized_file(dir.file("kqk.nbw"), tb_descriptors[5].entries[0]);
+    sized_file(dir.file("kqk.nbb"), tb_descriptors[5].entries[1]);
     start_tables(dir.path);
     int32_t score;
     tb_probes = tb_hits = 0;
@@ -170,14 +170,17 @@ TEST_F(SolvedTables, MenGateAndCounters)
 
 TEST_F(SolvedTables, FailedReadDisablesTheExtent)
 {
-    write_bytes(dir.file("kqk.nbw"), solved(5).file[0]);
-    write_bytes(dir.file("kqk.nbb"), solved(5).file[1]);
-    write_bytes(dir.file("krk.nbw.emd"), write_emd(solved(4).file[0]));
-    write_bytes(dir.file("krk.nbb"), solved(4).file[1]);
+    // Every entry a draw: only whether a value comes back matters here.
+    const Bytes kqk_w(tb_descriptors[5].entries[0], 0);
+    write_bytes(dir.file("kqk.nbw"), kqk_w);
+    sized_file(dir.file("kqk.nbb"), tb_descriptors[5].entries[1]);
+    const Bytes krk_w = write_emd(Bytes(tb_descriptors[4].entries[0], 0));
+    write_bytes(dir.file("krk.nbw.emd"), krk_w);
+    sized_file(dir.file("krk.nbb"), tb_descriptors[4].entries[1]);
     start_tables(dir.path);
     // Files are opened on first use: these two are gone or cut by then.
     ASSERT_EQ(unlink(dir.file("kqk.nbw").c_str()), 0);
-    ASSERT_EQ(truncate(dir.file("krk.nbw.emd").c_str(), 2000), 0);
+    ASSERT_EQ(truncate(dir.file("krk.nbw.emd").c_str(), off_t(get_be32(krk_w, 64))), 0); // blocks cut off
 
     int32_t score;
     for (int piece : {5, 4}) {
@@ -189,7 +192,7 @@ TEST_F(SolvedTables, FailedReadDisablesTheExtent)
         EXPECT_EQ(probe_tablebase(&score), 1) << piece;
     }
     // The extent stays off even once the file is back.
-    write_bytes(dir.file("kqk.nbw"), solved(5).file[0]);
+    write_bytes(dir.file("kqk.nbw"), kqk_w);
     place({{6, 0}, {-6, 63}, {5, 17}}, 1);
     EXPECT_EQ(probe_tablebase(&score), 0);
 }
@@ -452,7 +455,7 @@ TEST_F(SpiedTables, KppkpLongLossesNeedNoRead)
 
 TEST_F(SolvedTables, NoCacheMeansNoValue)
 {
-    write_bytes(dir.file("kqk.nbw"), solved(5).file[0]);
+    sized_file(dir.file("kqk.nbw"), tb_descriptors[5].entries[0]);
     start_tables(dir.path, 8283);
     EXPECT_EQ(tb_max_men, 3);
     EXPECT_EQ(tb_cache_count, 0);
