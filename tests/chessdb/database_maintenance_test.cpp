@@ -399,3 +399,21 @@ TEST_F(Maintenance, LongBaseNameInAnotherDirectory) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".fdb", ".fgf", ".fgr", ".fpi", ".fsi"}));
 }
+
+// A games file of the older format is rewritten in the present one.
+TEST_F(Maintenance, RebuildUpgradesAnOlderGamesFile) {
+    makeTen();
+    Bytes fgf = readBytes(base() + ".fgf");
+    fgf[0] = 0;
+    writeBytes(base() + ".fgf", fgf);
+    Database db;
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(quietly([&] { return db.Rebuild(0); }));
+    db.Close();
+    EXPECT_EQ(readBytes(base() + ".fgf")[0], 1);
+    testing::internal::CaptureStderr();
+    expectOldOrNew();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
