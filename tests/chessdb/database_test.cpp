@@ -596,3 +596,40 @@ TEST_F(DatabaseTest, DamagedRecordsAreReportedNotRead) {
     EXPECT_EQ(db.Get(1, flags), nullptr);
     testing::internal::GetCapturedStderr();
 }
+
+// Game numbers from 8,388,608 up fill the top bit of an index value; in a
+// 64-bit index they must still come back as the game numbers they are.
+TEST_F(DatabaseTest, LargeGameNumbersFromAWideIndex) {
+    {
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), true, false));
+        Game g = makeGame({"e4", "e5", "Nf3"});
+        ASSERT_FALSE(db.Save(g));
+    }
+    const int big = 0x800001;
+    Position start;
+    {
+        IndexFile wide;
+        ASSERT_FALSE(wide.Create((base() + ".fpi").c_str(), 67108865));
+        ASSERT_EQ(wide.Flags(), 0x1001u);
+        ASSERT_FALSE(wide.AddEntry(start.Hash32(), 1));
+        ASSERT_FALSE(wide.AddEntry(start.Hash32(), big));
+    }
+    // Game 8,388,609 is a second location of game 1's record.
+    Bytes fdb = bytes(".fdb");
+    fdb[4] = big & 0xFF;
+    fdb[5] = (big >> 8) & 0xFF;
+    fdb[6] = (big >> 16) & 0xFF;
+    writeBytes(base() + ".fdb", fdb);
+    {
+        std::fstream fgr(base() + ".fgr", std::ios::in | std::ios::out | std::ios::binary);
+        fgr.seekp(std::streamoff{big} * 4);
+        fgr.write("\x04\x00\x00\x00", 4);
+    }
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    ASSERT_FALSE(db.StartPositionSearch(start));
+    EXPECT_EQ(db.FindPositionNextGame(), 1);
+    EXPECT_EQ(db.FindPositionNextGame(), big);
+    EXPECT_EQ(db.FindPositionNextGame(), 0);
+}
