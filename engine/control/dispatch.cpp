@@ -1,9 +1,25 @@
 #include "engine/board/board.h"
 #include "engine/control/command.h"
+#include "engine/control/handlers_search.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
 
-CommandHandlers command_handlers = {};
+// The handlers of a running search, of analysis and of edit mode serve every
+// protocol mode; the idle handlers of each mode are set at start-up.
+CommandHandlers command_handlers = {
+    .handle_console_command = nullptr,
+    .handle_xboard = nullptr,
+    .handle_xboard2 = nullptr,
+    .handle_fritz = nullptr,
+    .handle_editing = handle_editing,
+    .handle_fritz_editing = handle_fritz_editing,
+    .handle_analyzing = handle_analyzing,
+    .handle_analyzing_v2 = handle_analyzing_v2,
+    .handle_analyze_command = handle_analyze_command,
+    .handle_pondering = handle_pondering,
+    .handle_thinking = handle_thinking,
+    .handle_fritz_thinking = handle_fritz_thinking,
+};
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "books/services.h"
+#include "engine/control/bench.h"
 #include "engine/control/game.h"
 #include "engine/control/output.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
+#include "engine/control/testsuite.h"
 #include "engine/control/version.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
@@ -13,11 +15,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-
-// The test suite and the benchmark live with the other measuring commands;
-// an engine built without them refuses the two commands.
-void run_test_suite(int32_t seconds, const char* file) __attribute__((weak));
-void run_benchmark(int32_t level) __attribute__((weak));
 
 namespace {
 
@@ -123,10 +120,7 @@ int start_edit(CommandEntry& entry)
         return 1;
     }
     consume_command();
-    const int result = edit_loop();
-    // Edit mode admits only a position that passed the set-up check.
-    position_valid = 1;
-    return result;
+    return edit_loop();
 }
 
 int32_t clamp_seconds(int32_t seconds)
@@ -343,19 +337,12 @@ int handle_console_command(CommandEntry& entry)
     case cmd_test:
         respond(entry);
         consume_command();
-        if (run_test_suite)
-            run_test_suite(entry.arg[0], entry.text);
-        else
-            not_accepted();
+        run_test_suite(entry.arg[0], entry.text);
         return 1;
     case cmd_bench:
         respond(entry);
         computer_side = 0;
         consume_command();
-        if (!run_benchmark) {
-            not_accepted();
-            return 1;
-        }
         run_benchmark(entry.arg[0]);
         new_game();
         engine_state = state_idle;

@@ -1,0 +1,546 @@
+// Commands that arrive while the engine searches: on its own move, on the
+// opponent's time, or in analysis; and the commands that interrupt an
+// analysis and are applied before it resumes.
+#include "engine/control/handlers_search.h"
+
+#include <algorithm>
+
+#include "books/services.h"
+#include "engine/board/board.h"
+#include "engine/control/game.h"
+#include "engine/control/output.h"
+#include "engine/control/print.h"
+#include "engine/control/state.h"
+#include "engine/search/search.h"
+#include "engine/search/time_control.h"
+#include "engine/search/tt.h"
+
+namespace {
+
+// ---- pings held back until the move is out ----
+
+// The queue holds at most 511 unread entries, so no more pings can wait.
+int32_t ping_ring[command_queue_size];
+int ping_first = 0;
+int ping_count = 0;
+
+// ---- common pieces ----
+
+int stop()
+{
+    stop_search = 1;
+    return 1;
+}
+
+int consume_and_go_on()
+{
+    consume_command();
+    return 0;
+}
+
+void respond(const char* word)
+{
+    print_out(out_log, 1, 0, "Responding to command: %s\n", word);
+}
+
+// A castling text carries no move word; its own text is the best context.
+const char* move_text_of(const CommandEntry& entry)
+{
+    return entry.arg[0] == -1 ? entry.text : coord_move_text(static_cast<EngineMove>(entry.move));
+}
+
+void set_periods(int32_t seconds, int32_t moves)
+{
+    for (TimeControl& period : time_controls) {
+        period.seconds = static_cast<int16_t>(seconds);
+        period.moves = static_cast<uint8_t>(moves);
+        period.increment = 0;
+    }
+}
+
+// "level", "st", "sd" and "time" change the clock as they do when no search
+// runs; the search reads the new values at its next time allotment.
+void apply_clock_command(const CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_level:
+        respond("level");
+        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
+                         static_cast<uint32_t>(entry.arg[2]));
+        break;
+    case cmd_st: {
+        respond("st");
+        const int32_t seconds = std::clamp<int32_t>(entry.arg[0], 0, 32767);
+        set_periods(seconds, 1);
+        moves_to_go = 1;
+        time_left = static_cast<int64_t>(seconds) * 1000;
+        current_control = 0;
+        control_start_ply = hply;
+        depth_limit = 64;
+        fixed_depth = 0;
+        break;
+    }
+    case cmd_sd:
+        respond("sd");
+        set_periods(32767, 1);
+        depth_limit = std::clamp<int32_t>(entry.arg[0], 1, 64);
+        control_start_ply = hply;
+        time_left = 32767000;
+        moves_to_go = 1;
+        current_control = 0;
+        fixed_depth = 1;
+        break;
+    default:
+        respond("time");
+        time_update(entry.arg[0]);
+        break;
+    }
+}
+
+// The tables must not change size under a running search: its probes hold
+// addresses into them. Analysis is interrupted for a resize instead.
+void resize_table(const CommandEntry& entry)
+{
+    const bool pawns = entry.code == cmd_shash;
+    const int32_t minimum = pawns ? pawn_min_kb : tt_min_kb;
+    if (entry.arg[0] < minimum) {
+        print_error(pawns ? "shash" : "hash", "Hashtable size out of range");
+        return;
+    }
+    if (pawns)
+        set_pawn_hash_size(entry.arg[0]);
+    else
+        set_hash_size(entry.arg[0]);
+}
+
+bool same_move(EngineMove a, EngineMove b)
+{
+    return move_from(a) == move_from(b) && move_to(a) == move_to(b) && move_promotion(a) == move_promotion(b);
+}
+
+// The opponent played the expected reply: the ponder search becomes the
+// search of the engine's own move, with the time spent pondering counted.
+int ponder_hit()
+{
+    print_out(out_console, 1, 1, "Ponderhit\n");
+    engine_state = state_think;
+    consume_command();
+    allot_time();
+    start_time = now_ms();
+    print_out(out_log, 1, 1, "New start_time=%lld\n", static_cast<long long>(start_time));
+    if (first_root_move)
+        root_resolving = 0;
+    if (root_fail_low || root_resolving)
+        return 0;
+    if ((easy_move != no_move && easy_stop_time < iteration_end_time) || min_stop_time < iteration_end_time)
+        max_stop_time = iteration_end_time;
+    return 0;
+}
+
+int ponder_move_arrived(CommandEntry& entry)
+{
+    respond(entry.text);
+    if (entry.arg[0] == -1) {
+        print_error(entry.text, "Move not possible");
+        return consume_and_go_on();
+    }
+    if (pondering_move != no_move && same_move(static_cast<EngineMove>(entry.move), pondering_move))
+        return ponder_hit();
+    ponder_allowed = 0;
+    if (pondering_move == no_move)
+        return stop();
+    print_out(out_console, 1, 1, "Pondermiss\n");
+    last_ponder_hit = 0;
+    return stop();
+}
+
+int interrupt_analysis()
+{
+    stop_search = 1;
+    print_out(out_log, 1, 0, "Interrupting analysis for handling a command\n");
+    engine_state = state_analyze_interrupted;
+    return 1;
+}
+
+void print_status(bool protocol2)
+{
+    respond(".");
+    const long long centiseconds = (now_ms() - start_time) / 10;
+    const int32_t left = root_move_count - root_move_index;
+    if (!protocol2) {
+        print_out(out_protocol, 1, 1, "stat01: %lld %lld %d %d %d", centiseconds, static_cast<long long>(nodes),
+                  iteration_depth, left, root_move_count);
+        print_out(out_protocol, 1, 1, "\n");
+        return;
+    }
+    const bool searching = root_move_index >= 0 && root_move_index < root_move_count;
+    print_out(out_protocol, 1, 1, "stat01: %lld %lld %d %d %d %s\n", centiseconds, static_cast<long long>(nodes),
+              iteration_depth, left - 1, root_move_count,
+              searching ? coord_move_text(move_stack[root_move_index].move) : "");
+}
+
+int analyzing(CommandEntry& entry, bool protocol2)
+{
+    switch (entry.code) {
+    case cmd_usermove:
+    case cmd_result:
+    case cmd_edit:
+    case cmd_exit:
+    case cmd_new:
+    case cmd_bk:
+    case cmd_undo:
+    case cmd_remove:
+    case cmd_setboard:
+    case cmd_quit:
+    case cmd_hash:
+    case cmd_shash:
+        return interrupt_analysis();
+    case cmd_dot:
+        print_status(protocol2);
+        break;
+    case cmd_hint:
+        respond("hint");
+        print_hint();
+        break;
+    case cmd_help:
+        respond("help");
+        print_out(out_console, 1, 1, "You're in Analyze mode. Type 'exit' to return to normal mode\n");
+        break;
+    case cmd_hard:
+        ponder_allowed = 0;
+        ponder = 1;
+        break;
+    case cmd_easy:
+        ponder = 0;
+        break;
+    case cmd_post:
+        post = 1;
+        break;
+    case cmd_nopost:
+        post = 0;
+        break;
+    case cmd_otime:
+    case cmd_random:
+    case cmd_force:
+    case cmd_name:
+    case cmd_rating:
+    case cmd_computer:
+        break;
+    case cmd_ping:
+        if (!protocol2) {
+            print_error(" ", "Command not accepted");
+            break;
+        }
+        respond("ping");
+        print_out(out_protocol, 1, 1, "pong %d\n", entry.arg[0]);
+        break;
+    default:
+        print_error(" ", "Command not accepted");
+        break;
+    }
+    return consume_and_go_on();
+}
+
+void play_analysed_move(const CommandEntry& entry)
+{
+    if (entry.arg[0] == -1) {
+        print_error(entry.text, "Move parse error");
+        return;
+    }
+    const EngineMove move = static_cast<EngineMove>(entry.move);
+    if (!position_valid) {
+        print_error(coord_move_text(move), "Illegal position");
+        return;
+    }
+    const int index = find_root_move(move);
+    if (index < 0) {
+        print_error(coord_move_text(move), "Move not found");
+        return;
+    }
+    if (hply >= max_game_plies) {
+        print_error(coord_move_text(move), "Game too long");
+        return;
+    }
+    ply = 0;
+    if (!makemove(move_stack[index].move)) {
+        print_error(coord_move_text(move), "Move is illegal");
+        return;
+    }
+    refresh_root();
+    check_game_end();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- pings
+
+void queue_pending_ping(int32_t number)
+{
+    if (ping_count == command_queue_size) {
+        ping_first = (ping_first + 1) % command_queue_size;
+        ping_count--;
+    }
+    ping_ring[(ping_first + ping_count) % command_queue_size] = number;
+    ping_count++;
+}
+
+void answer_pending_pings()
+{
+    while (ping_count > 0) {
+        print_out(out_protocol, 1, 0, "pong %d\n", ping_ring[ping_first]);
+        ping_first = (ping_first + 1) % command_queue_size;
+        ping_count--;
+    }
+}
+
+int32_t pending_ping_count()
+{
+    return ping_count;
+}
+
+// -------------------------------------------------------------- thinking
+
+int handle_thinking(CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_quit:
+    case cmd_result:
+        engine_state = state_idle;
+        return stop();
+    case cmd_new:
+        best_move = no_move;
+        // Leaving the thinking state keeps the stopped search from falling
+        // back on a move to play.
+        engine_state = state_idle;
+        return stop();
+    case cmd_force:
+        computer_side = 0;
+        ponder_allowed = 0;
+        consume_command();
+        return stop();
+    case cmd_movenow:
+        consume_command();
+        return stop();
+    case cmd_usermove:
+        print_error(move_text_of(entry), "It is not your turn");
+        break;
+    case cmd_draw:
+        respond("draw");
+        draw_offered = 1;
+        break;
+    case cmd_hard:
+        ponder = 1;
+        ponder_allowed = 0;
+        break;
+    case cmd_easy:
+        ponder = 0;
+        break;
+    case cmd_post:
+        post = 1;
+        break;
+    case cmd_nopost:
+        post = 0;
+        break;
+    case cmd_ping:
+        queue_pending_ping(entry.arg[0]);
+        break;
+    default:
+        print_error(" ", "Command not accepted during search");
+        break;
+    }
+    return consume_and_go_on();
+}
+
+int handle_fritz_thinking(CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_quit:
+        return stop();
+    case cmd_force:
+    case cmd_result:
+        computer_side = 0;
+        ponder_allowed = 0;
+        consume_command();
+        return stop();
+    case cmd_fritz:
+        return consume_and_go_on();
+    case cmd_new:
+    case cmd_movenow:
+    case cmd_usermove:
+    case cmd_hard:
+    case cmd_easy:
+    case cmd_post:
+    case cmd_nopost:
+        return handle_thinking(entry);
+    default:
+        print_error(" ", "Command not accepted during search");
+        return consume_and_go_on();
+    }
+}
+
+// ------------------------------------------------------------- pondering
+
+int handle_pondering(CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_usermove:
+        return ponder_move_arrived(entry);
+    case cmd_movenow:
+        print_error("?", "Not my turn");
+        break;
+    case cmd_force:
+        respond("force");
+        ponder_allowed = 0;
+        computer_side = 0;
+        consume_command();
+        return stop();
+    case cmd_quit:
+        game_over = 1;
+        return stop();
+    case cmd_go:
+    case cmd_white:
+    case cmd_black:
+    case cmd_result:
+    case cmd_edit:
+    case cmd_new:
+    case cmd_bk:
+    case cmd_undo:
+    case cmd_remove:
+    case cmd_analyze:
+    case cmd_setboard:
+    case cmd_test:
+    case cmd_save:
+    case cmd_fritz:
+    case cmd_reset:
+    case cmd_xboard:
+        ponder_allowed = 0;
+        return stop();
+    case cmd_easy:
+        consume_command();
+        ponder = 0;
+        ponder_allowed = 0;
+        return stop();
+    case cmd_hard:
+        ponder = 1;
+        ponder_allowed = 0;
+        break;
+    case cmd_level:
+    case cmd_st:
+    case cmd_sd:
+    case cmd_time:
+        apply_clock_command(entry);
+        break;
+    case cmd_otime:
+        respond("otime");
+        opponent_time = static_cast<int64_t>(entry.arg[0]) * 10;
+        break;
+    case cmd_ping:
+        print_out(out_protocol, 1, 0, "pong %d\n", entry.arg[0]);
+        break;
+    case cmd_draw:
+        respond("draw");
+        draw_offered = 1;
+        break;
+    case cmd_post:
+        post = 1;
+        break;
+    case cmd_nopost:
+        post = 0;
+        break;
+    case cmd_random:
+    case cmd_name:
+    case cmd_rating:
+    case cmd_computer:
+        break;
+    default:
+        print_error(" ", "Command not accepted");
+        break;
+    }
+    return consume_and_go_on();
+}
+
+// ------------------------------------------------------------- analysis
+
+int handle_analyzing(CommandEntry& entry)
+{
+    return analyzing(entry, false);
+}
+
+int handle_analyzing_v2(CommandEntry& entry)
+{
+    return analyzing(entry, true);
+}
+
+int handle_analyze_command(CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_bk:
+        respond("bk");
+        list_book_moves();
+        break;
+    case cmd_undo:
+        if (hply > 0) {
+            ply = 1;
+            takeback();
+            computer_side = 0;
+            refresh_root();
+        }
+        break;
+    case cmd_remove:
+        if (hply >= 2) {
+            ply = 2;
+            takeback();
+            takeback();
+            refresh_root();
+        }
+        break;
+    case cmd_setboard:
+        position_valid = setboard(entry.text) ? 1 : 0;
+        refresh_root();
+        reset_tables();
+        computer_side = -side;
+        engine_state = state_idle;
+        ponder_allowed = 0;
+        break;
+    case cmd_new:
+        new_game();
+        reset_tables();
+        engine_state = state_idle;
+        ponder_allowed = 0;
+        break;
+    case cmd_quit:
+        respond("quit");
+        game_over = 1;
+        consume_command();
+        return 0;
+    case cmd_usermove:
+        play_analysed_move(entry);
+        break;
+    case cmd_result:
+        ponder_allowed = 0;
+        break;
+    case cmd_exit:
+        computer_side = 0;
+        ponder_allowed = 0;
+        engine_state = state_idle;
+        break;
+    case cmd_edit:
+        edit_side = 1;
+        engine_state = state_edit;
+        consume_command();
+        run_edit_loop();
+        // The analysis goes on with the edited position; a "quit" that ended
+        // edit mode is still queued and ends it.
+        if (engine_state == state_edit)
+            engine_state = state_analyze_interrupted;
+        return 1;
+    case cmd_hash:
+    case cmd_shash:
+        resize_table(entry);
+        break;
+    default:
+        break;
+    }
+    consume_command();
+    return 1;
+}

@@ -1,0 +1,433 @@
+// Commands that reach the program while it searches, ponders, analyses or
+// edits a position, driven through the real program (ZORVA_PROGRAM_PATH) as an
+// interface drives it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_driver.h"
+
+using engine_driver::Engine;
+using engine_driver::Workdir;
+
+namespace {
+
+constexpr int slow_ms = 30000;
+
+bool is_thinking_line(const std::string& line)
+{
+    static const std::regex head(R"(^\d+[.&+-] )");
+    return std::regex_search(line, head);
+}
+
+bool is_move(const std::string& line)
+{
+    return line.rfind("move ", 0) == 0;
+}
+
+// Index of the first line at or after `from` that equals the text, or -1.
+int find_line(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
+{
+    for (size_t i = from; i < lines.size(); i++)
+        if (lines[i] == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int count_moves(const std::vector<std::string>& lines)
+{
+    int n = 0;
+    for (const std::string& l : lines)
+        n += is_move(l) ? 1 : 0;
+    return n;
+}
+
+void handshake(Engine& engine)
+{
+    engine.send("xboard");
+    engine.send("protover 2");
+    ASSERT_TRUE(engine.wait_for_line("feature done=1"));
+}
+
+// The engine plays White from the start position with time for a long
+// search; returns once its thinking lines show that the search runs.
+void start_long_search(Engine& engine)
+{
+    handshake(engine);
+    engine.send("new");
+    engine.send("post");
+    engine.send("st 60");
+    engine.send("go");
+    ASSERT_TRUE(engine.wait_for(is_thinking_line, slow_ms));
+}
+
+// Polls the log until it holds the text; the log writer flushes every line.
+bool log_shows(const Workdir& dir, const std::string& text, int timeout_ms = slow_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (dir.read("zorva.log").find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The text of the log that follows the first occurrence of the marker up to
+// the end of its line.
+std::string log_value_after(const Workdir& dir, const std::string& marker)
+{
+    const std::string log = dir.read("zorva.log");
+    const size_t at = log.find(marker);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + marker.size();
+    return log.substr(start, log.find('\n', start) - start);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- thinking
+
+TEST(Thinking, PingsWaitForTheMoveAndAreAnsweredInOrderAfterMoveNow)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_long_search(engine);
+    const auto start = std::chrono::steady_clock::now();
+    engine.send("ping 1");
+    engine.send("ping 2");
+    engine.send("?");
+    ASSERT_TRUE(engine.wait_for(is_move, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(engine.wait_for_line("pong 2"));
+    const auto& lines = engine.lines();
+    int move = -1;
+    for (size_t i = 0; i < lines.size() && move < 0; i++)
+        if (is_move(lines[i]))
+            move = static_cast<int>(i);
+    const int pong1 = find_line(lines, "pong 1");
+    const int pong2 = find_line(lines, "pong 2");
+    EXPECT_GT(pong1, move);
+    EXPECT_GT(pong2, pong1);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Thinking, CommandsThatGoOnOrAreRefusedDuringTheSearch)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_long_search(engine);
+    engine.send("e7e5");
+    engine.send("undo");
+    engine.send("draw");
+    engine.send("?");
+    ASSERT_TRUE(engine.wait_for_line("Error (It is not your turn): e7e5"));
+    ASSERT_TRUE(engine.wait_for_line("Error (Command not accepted during search):  "));
+    ASSERT_TRUE(engine.wait_for(is_move, 5000));
+    engine.send("ping 3");
+    ASSERT_TRUE(engine.wait_for_line("pong 3"));
+    EXPECT_EQ(count_moves(engine.lines()), 1);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Thinking, ForcePlaysTheFoundMoveAndLeavesForceMode)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_long_search(engine);
+    engine.send("force");
+    ASSERT_TRUE(engine.wait_for(is_move, 5000));
+    // In force mode the engine takes the reply and answers nothing.
+    engine.send("e7e5");
+    engine.send("ping 4");
+    ASSERT_TRUE(engine.wait_for_line("pong 4"));
+    EXPECT_EQ(count_moves(engine.lines()), 1);
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Illegal move"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// "new" and "result" end the search without a move; "quit" ends the program.
+TEST(Thinking, NewResultAndQuitStopWithoutAMove)
+{
+    for (const char* command : {"new", "result 1-0 {White wins}"}) {
+        Workdir dir;
+        Engine engine(dir);
+        start_long_search(engine);
+        engine.send(command);
+        engine.send("ping 5");
+        ASSERT_TRUE(engine.wait_for_line("pong 5", 5000)) << command;
+        // Nothing left to play: no move comes later either.
+        engine.send("ping 6");
+        ASSERT_TRUE(engine.wait_for_line("pong 6")) << command;
+        EXPECT_EQ(count_moves(engine.lines()), 0) << command;
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << command;
+    }
+    Workdir dir;
+    Engine engine(dir);
+    start_long_search(engine);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0);
+    EXPECT_EQ(count_moves(engine.lines()), 0);
+}
+
+// ---------------------------------------------------------------- pondering
+
+class Pondering : public ::testing::Test {
+protected:
+    // The engine opens as White with pondering on and a second per move, and
+    // then ponders on the reply it expects.
+    void open_and_ponder()
+    {
+        handshake(engine);
+        engine.send("new");
+        engine.send("hard");
+        engine.send("st 1");
+        engine.send("go");
+        ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
+        ASSERT_TRUE(log_shows(dir, "Pondermove selected: "));
+        ponder_move = log_value_after(dir, "Pondermove selected: ");
+        ASSERT_EQ(ponder_move.size(), 4u);
+    }
+
+    Workdir dir;
+    Engine engine{dir};
+    std::string ponder_move;
+};
+
+TEST_F(Pondering, TheExpectedReplyTurnsThePonderSearchIntoTheRealOne)
+{
+    open_and_ponder();
+    engine.send(ponder_move);
+    ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
+    EXPECT_TRUE(log_shows(dir, "Ponderhit", 1000));
+    EXPECT_TRUE(log_shows(dir, "New start_time=", 1000));
+    EXPECT_EQ(dir.read("zorva.log").find("Pondermiss"), std::string::npos);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST_F(Pondering, AnotherReplyStopsThePonderSearchAndIsAnswered)
+{
+    open_and_ponder();
+    // A ping while pondering is answered at once.
+    engine.send("ping 7");
+    ASSERT_TRUE(engine.wait_for_line("pong 7", 5000));
+    std::string reply;
+    for (const char* candidate : {"g8f6", "e7e5", "d7d5"})
+        if (ponder_move != candidate) {
+            reply = candidate;
+            break;
+        }
+    engine.send(reply);
+    ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
+    EXPECT_TRUE(log_shows(dir, "Pondermiss", 1000));
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Illegal move"));
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Error"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// ---------------------------------------------------------------- analysis
+
+namespace {
+
+// "stat01: time nodes depth left count move" of protocol 2.
+struct Status {
+    long long time, nodes;
+    int depth, left, count;
+    std::string move;
+};
+
+bool read_status(Engine& engine, Status& status)
+{
+    static const std::regex form(R"(^stat01: (\d+) (\d+) (\d+) (-?\d+) (\d+) ([a-h][1-8][a-h][1-8][qrbn]?)?$)");
+    const auto line = engine.wait_for_prefix("stat01: ", 5000);
+    std::smatch m;
+    if (!line || !std::regex_match(*line, m, form))
+        return false;
+    status = {std::stoll(m[1]), std::stoll(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), m[6]};
+    return true;
+}
+
+// Asks for status lines until one names a root move being searched.
+bool status_of_running_analysis(Engine& engine, Status& status)
+{
+    for (int i = 0; i < 50; i++) {
+        engine.send(".");
+        if (!read_status(engine, status))
+            return false;
+        if (!status.move.empty() && status.nodes > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Analysis, StatusLinesUserMovesSetboardAndExit)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    engine.send("force");
+    engine.send("analyze");
+    Status status;
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    EXPECT_EQ(status.count, 20);
+    EXPECT_EQ(status.move[1], '2') << "a White move at the start";
+
+    // A move interrupts the analysis, is played, and the analysis resumes
+    // on the new position; a ping is answered while it runs.
+    engine.send("e2e4");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for_line("pong 1"));
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    EXPECT_EQ(status.count, 20);
+    EXPECT_TRUE(status.move[1] == '7' || status.move[1] == '8') << status.move;
+
+    // "setboard" ends the analysis; analysed again, the new position has
+    // three king moves.
+    engine.send("setboard 7k/8/8/8/8/8/8/K7 w - - 0 1");
+    engine.send("analyze");
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    EXPECT_EQ(status.count, 3);
+    EXPECT_EQ(status.move.substr(0, 2), "a1");
+
+    engine.send("exit");
+    engine.send("ping 2");
+    ASSERT_TRUE(engine.wait_for_line("pong 2"));
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Error"));
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Illegal"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Analysis, ProtocolOneStatusLineAndUndo)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("xboard");
+    engine.send("force");
+    engine.send("e2e4");
+    engine.send("e7e5");
+    engine.send("analyze");
+    // White has 29 moves after 1.e4 e5, Black 20 after 1.e4: a line with
+    // 20 shows the analysis running on the position "undo" left.
+    static const std::regex form(R"(^stat01: \d+ \d+ \d+ -?\d+ (\d+)$)");
+    auto wait_for_count = [&](const std::string& count) {
+        for (int i = 0; i < 100; i++) {
+            engine.send(".");
+            const auto line = engine.wait_for_prefix("stat01: ", 5000);
+            std::smatch m;
+            if (!line || !std::regex_match(*line, m, form))
+                return false;
+            if (m[1] == count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    EXPECT_TRUE(wait_for_count("29"));
+    engine.send("undo");
+    EXPECT_TRUE(wait_for_count("20"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    const std::string log = dir.read("zorva.log");
+    EXPECT_NE(log.find("Interrupting analysis for handling a command"), std::string::npos);
+}
+
+// The tables are resized only once the analysis search has unwound; under
+// the sanitizers a table freed beneath the search would be caught here.
+TEST(Analysis, HashResizeInterruptsAndResumes)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    engine.send("force");
+    engine.send("analyze");
+    Status status;
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    engine.send("hash 4096");
+    engine.send("shash 512");
+    engine.send("hash 16");
+    ASSERT_TRUE(engine.wait_for_line("Error (Hashtable size out of range): hash"));
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    EXPECT_EQ(status.count, 20);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    const std::string log = dir.read("zorva.log");
+    const size_t interrupted = log.find("Interrupting analysis for handling a command");
+    ASSERT_NE(interrupted, std::string::npos);
+    EXPECT_NE(log.find("Transposition Hashtables set to", interrupted), std::string::npos);
+    EXPECT_NE(log.find("Pawn Evaluation Hashtables set to", interrupted), std::string::npos);
+}
+
+// ---------------------------------------------------------------- editing
+
+TEST(Editing, LeavesEditModeOnlyWithAValidPosition)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    engine.send("force");
+    // Without kings the position check keeps edit mode, where a ping is
+    // only an edit command without effect.
+    engine.send("edit");
+    engine.send("#");
+    engine.send(".");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for_line("Error (Illegal position, no white king): edit"));
+    ASSERT_TRUE(engine.wait_for_line("Error (Illegal position, no black king): edit"));
+    ASSERT_TRUE(engine.wait_for_line("Error (2 errors found): edit"));
+    // A second white king is refused too.
+    engine.send("Ke1");
+    engine.send("Kd1");
+    engine.send("c");
+    engine.send("Ke8");
+    engine.send(".");
+    ASSERT_TRUE(engine.wait_for_line("Error (Illegal position, more than one white king): edit"));
+    // King and rook on their squares give the castling right back.
+    engine.send("xd1");
+    engine.send("c");
+    engine.send("Rh1");
+    engine.send(".");
+    engine.send("e1g1");
+    engine.send("ping 2");
+    ASSERT_TRUE(engine.wait_for_line("pong 2"));
+    const auto& lines = engine.lines();
+    EXPECT_EQ(find_line(lines, "pong 1"), -1);
+    EXPECT_FALSE(engine_driver::any_line_contains(lines, "Illegal move"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Editing, EditDuringAnalysisResumesOnTheEditedPosition)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    engine.send("force");
+    engine.send("analyze");
+    Status status;
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    engine.send("edit");
+    engine.send("#");
+    engine.send("Ka1");
+    engine.send("c");
+    engine.send("Kh8");
+    engine.send(".");
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    EXPECT_EQ(status.count, 3);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
