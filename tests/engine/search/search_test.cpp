@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "books/services.h"
 #include "engine/board/board.h"
@@ -232,6 +233,19 @@ TEST_F(SearchTest, LargestRootListIsSearched)
     EXPECT_EQ(root_move_count, 218);
 }
 
+const char* const abort_positions[] = {
+    "r3kn1r/pp2bpp1/2p1bn1p/q2p4/3P3B/2NBP2P/PPQ1NPP1/1K1R3R w kq -",
+    "2kr2nr/ppp2ppp/2b1pq2/8/1b1PP3/2NBBPP1/PP5P/R2QK2R b KQ -",
+    "2rq1rk1/pb3ppp/1p2p3/n7/3PP3/3B1N2/P2Q1PPP/3RR1K1 w - -",
+    "r1bqr1kb/pp5p/4ppp1/2pPP3/2P2P2/8/P2QB1PP/1RB1K2R w K -",
+    "1r2q1k1/p1rn3p/1pp1pp2/P2n4/1P1P4/Q4N2/5PPP/2RR1BK1 w - -",
+    "r2q1rk1/pppnb1pp/8/3P1p2/N1PQ4/8/PP2B1PP/R4RK1 b - -",
+    "r3rbk1/1bqn1ppp/pp1ppn2/8/2PNP3/2N1BP2/PP1Q2PP/2RR1BK1 w - -",
+    "r1bq1rk1/1pp1bppp/p1p5/2n1P3/3N4/2N5/PPP2PPP/R1BQR1K1 b - -",
+    "r2qr1k1/pp3pbp/n5p1/2pP1b2/2Q1nB2/2N2N2/PP2BPPP/3R1RK1 w - -",
+    "r3k2r/pp1bb1pp/1q2pn2/3pB3/1P6/2PB4/P4PPP/RN1Q1RK1 w kq -",
+};
+
 // Deadlines that fall somewhere inside the search.
 void set_deadline(int64_t ms)
 {
@@ -243,7 +257,10 @@ void set_deadline(int64_t ms)
     sudden_death = 1;
     time_left = ms;
     start_time = search_start = now_ms();
-    easy_stop_time = min_stop_time = max_stop_time = start_time + ms;
+    // Only the hard deadline is near: the search must be stopped by the time
+    // check, not end by the minimum-time rule between iterations.
+    easy_stop_time = min_stop_time = start_time + no_time_limit;
+    max_stop_time = start_time + ms;
 }
 
 bool is_root_move(EngineMove m)
@@ -257,16 +274,19 @@ bool is_root_move(EngineMove m)
 TEST_F(SearchTest, TimeAbortRestoresTheRoot)
 {
     // The pawn walls make the pre-scoring alone pass the first time check.
-    const char* fens[] = {middlegame_fen, mates[1].fen, max_moves_fen, mates[4].fen, bench_fen,
-                          "rnbqkbnr/8/pppppppp/PPPPPPPP/8/8/8/RNBQKBNR w KQkq -"};
+    std::vector<const char*> fens(std::begin(abort_positions), std::end(abort_positions));
+    fens.push_back("rnbqkbnr/8/pppppppp/PPPPPPPP/8/8/8/RNBQKBNR w KQkq -");
     for (const char* fen : fens) {
-        for (int64_t ms : {0, 1, 3, 7, 15, 30}) {
+        for (int64_t ms : {0, 2, 10}) {
             set_position(fen);
             const BoardSnapshot before = snapshot();
             set_deadline(ms);
             engine_state = state_think;
+            testing::internal::CaptureStdout();
             think();
+            const std::string out = testing::internal::GetCapturedStdout();
             engine_state = state_idle;
+            EXPECT_EQ(out.find("Search ends"), std::string::npos) << out;
             EXPECT_TRUE(snapshot() == before) << fen << " after " << ms << " ms";
             // Even with no time at all a legal move comes out.
             EXPECT_TRUE(is_root_move(best_move)) << fen << " after " << ms << " ms";
@@ -284,18 +304,6 @@ int stop_after_polls(CommandEntry&)
     return 1;
 }
 
-const char* const abort_positions[] = {
-    "r3kn1r/pp2bpp1/2p1bn1p/q2p4/3P3B/2NBP2P/PPQ1NPP1/1K1R3R w kq -",
-    "2kr2nr/ppp2ppp/2b1pq2/8/1b1PP3/2NBBPP1/PP5P/R2QK2R b KQ -",
-    "2rq1rk1/pb3ppp/1p2p3/n7/3PP3/3B1N2/P2Q1PPP/3RR1K1 w - -",
-    "r1bqr1kb/pp5p/4ppp1/2pPP3/2P2P2/8/P2QB1PP/1RB1K2R w K -",
-    "1r2q1k1/p1rn3p/1pp1pp2/P2n4/1P1P4/Q4N2/5PPP/2RR1BK1 w - -",
-    "r2q1rk1/pppnb1pp/8/3P1p2/N1PQ4/8/PP2B1PP/R4RK1 b - -",
-    "r3rbk1/1bqn1ppp/pp1ppn2/8/2PNP3/2N1BP2/PP1Q2PP/2RR1BK1 w - -",
-    "r1bq1rk1/1pp1bppp/p1p5/2n1P3/3N4/2N5/PPP2PPP/R1BQR1K1 b - -",
-    "r2qr1k1/pp3pbp/n5p1/2pP1b2/2Q1nB2/2N2N2/PP2BPPP/3R1RK1 w - -",
-    "r3k2r/pp1bb1pp/1q2pn2/3pB3/1P6/2PB4/P4PPP/RN1Q1RK1 w kq -",
-};
 
 // Each round queues a command that stops the search after a pseudo-random
 // number of nodes, and checks that think put everything back.
@@ -331,6 +339,41 @@ TEST_F(SearchTest, QueuedCommandAbortRestoresTheRoot)
 TEST_F(SearchTest, DISABLED_ManyQueuedCommandAborts)
 {
     abort_by_command(1000, 200000);
+}
+
+TEST_F(SearchTest, PonderSearchTakesThePonderMoveBack)
+{
+    for (int64_t deadline : {int64_t(1) << 30, int64_t(0)}) {
+        set_position(middlegame_fen);
+        const BoardSnapshot before = snapshot();
+        pondering_move = move_stack[find_root_move_text("h4f6")].move;
+        ASSERT_TRUE(makemove(pondering_move));
+        ply = 0;
+        gen_moves();
+        set_deadline(deadline);
+        if (deadline > 0)
+            depth_limit = max_depth = 4;
+        post = 1;
+        protocol_mode = proto_xboard;
+        engine_state = state_ponder;
+        ponder_allowed = 1;
+        testing::internal::CaptureStdout();
+        think();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(engine_state, state_idle);
+        EXPECT_TRUE(snapshot() == before) << deadline;
+        if (deadline > 0) {
+            // Thinking lines name the ponder move before the line searched.
+            EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n?4\. -?\d+ \d+ \d+ Bh4xf6 )"))) << out;
+            EXPECT_EQ(expected_reply, no_move);
+            EXPECT_EQ(ponder_allowed, 0);
+        } else {
+            // Stopped: pondering may start again on the reply found.
+            EXPECT_EQ(ponder_allowed, 1);
+            EXPECT_EQ(stop_search, 1);
+        }
+        pondering_move = no_move;
+    }
 }
 
 TEST_F(SearchTest, QuiescenceOutsideAThinkNeverJumps)
