@@ -52,7 +52,8 @@ inline void put32(Bytes& b, std::size_t at, uint32_t v)
 // under one scratch root.
 inline const std::string& scratch_root()
 {
-    static std::string root = [] {
+    // Never destroyed: the clean-up at exit still needs it.
+    static const std::string& root = *new std::string([] {
         char pattern[] = "/tmp/zorva-dbbook-XXXXXX";
         const char* made = mkdtemp(pattern);
         std::string dir = made ? made : "/tmp";
@@ -65,7 +66,7 @@ inline const std::string& scratch_root()
             std::filesystem::remove_all(scratch_root(), ec);
         });
         return dir;
-    }();
+    }());
     return root;
 }
 
