@@ -298,6 +298,42 @@ TEST(PlayConsole, PromptAndBoardDisplay)
     EXPECT_NE(engine.raw().find("B<1>-> "), std::string::npos);
 }
 
+TEST(PlayConsole, CommandsOfTheConsoleOnly)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("help");
+    EXPECT_TRUE(engine.wait_for_line("analyze - Enter analyze mode (<exit> to quit)"));
+    EXPECT_TRUE(engine.wait_for_line("Enter moves in coordinate notation, e.g., e2e4, e7e8Q"));
+    for (const char* c : {"testpos", "debq"})
+        engine.send(c);
+    const auto eval = engine.wait_for_prefix("Evaluation score=");
+    const auto quiet = engine.wait_for_prefix("Quiescense score: ");
+    ASSERT_TRUE(eval && quiet) << engine.raw();
+    // The start position is level.
+    EXPECT_LT(std::abs(std::stoi(eval->substr(17))), 100);
+    EXPECT_LT(std::abs(std::stoi(quiet->substr(18))), 100);
+    // The interface commands have no place at the console.
+    for (const char* c : {"ping 1", "playother", "."})
+        engine.send(c);
+    quit_cleanly(engine);
+    EXPECT_EQ(lines_starting(engine.lines(), "  - Command not accepted").size(), 3u) << engine.raw();
+}
+
+TEST(PlayFritz, MovesAndErrorsInItsOwnForm)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("fritz");
+    engine.send("e2e5");
+    EXPECT_TRUE(engine.wait_for_line("Error (Move not found): e2e5")) << engine.raw();
+    engine.send("e2e4");
+    engine.send("level 0 1 0");
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    quit_cleanly(engine);
+}
+
 TEST(PlaySave, AppendsGamesThatStayValidPgn)
 {
     Workdir dir;
