@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 using namespace tbtest;
@@ -91,6 +92,54 @@ TEST_F(SolvedTables, EveryPositionOfCompressedFiles)
     ASSERT_NE(tb_descriptors[5].compressed[1][0], nullptr);
     expect_every_position(solved(5));
     expect_every_position(solved(4));
+}
+
+// Entries that differ from their neighbours, so that a position read at the
+// wrong index shows.
+Bytes hashed_bytes(uint64_t size, uint64_t salt)
+{
+    Bytes b(size);
+    for (uint64_t i = 0; i < size; i++)
+        b[i] = (unsigned char)(1 + ((i + salt) * 2654435761u >> 11) % 125);
+    return b;
+}
+
+// The same men with the colours exchanged and the board turned, the other
+// side to move.
+std::vector<BoardMan> turned(std::vector<BoardMan> men)
+{
+    for (BoardMan& m : men) {
+        m.piece = -m.piece;
+        m.sq ^= 56;
+    }
+    return men;
+}
+
+// With pawns a table is read upside down for the other colour: every kpk
+// placement and its turned image find the same entry.
+TEST_F(SolvedTables, PawnTableReadForTheOtherColourTurnsTheBoard)
+{
+    write_bytes(dir.file("kpk.nbw"), hashed_bytes(tb_descriptors[1].entries[0], 0));
+    write_bytes(dir.file("kpk.nbb"), hashed_bytes(tb_descriptors[1].entries[1], 77));
+    start_tables(dir.path);
+    int hits = 0, differ = 0;
+    for (int mover : {1, -1})
+        for (int wk = 0; wk < 64; wk++)
+            for (int bk = 0; bk < 64; bk++)
+                for (int pawn = 8; pawn < 56; pawn++) {
+                    if (wk == bk || pawn == wk || pawn == bk)
+                        continue;
+                    const std::vector<BoardMan> men = {{6, wk}, {-6, bk}, {1, pawn}};
+                    int32_t score = 0, turned_score = 0;
+                    place(men, mover);
+                    const int found = probe_tablebase(&score);
+                    place(turned(men), -mover);
+                    const int turned_found = probe_tablebase(&turned_score);
+                    hits += found;
+                    differ += found != turned_found || score != turned_score;
+                }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(hits, 300000); // the illegal placements give no value either way
 }
 
 // Chosen kqk positions (tablebase squares) whose entries the tests overwrite.
@@ -451,6 +500,73 @@ TEST_F(SpiedTables, KppkpLongLossesNeedNoRead)
     int32_t score;
     ASSERT_EQ(probe_tablebase(&score), 1);
     EXPECT_EQ(score, -32513 + 2);
+}
+
+// Records the index the real function of a table gives.
+TbIndexFunction real_index[2];
+uint64_t recorded[2];
+template <int side>
+uint64_t recording_index(const uint32_t* first, const uint32_t* second, uint32_t ep, int32_t invert)
+{
+    return recorded[side] = real_index[side](first, second, ep, invert);
+}
+
+// kppkp with the colours exchanged is read through the same function as the
+// position turned back: the en-passant square must be turned with it.
+TEST_F(SpiedTables, EnPassantPositionsReadForTheOtherColour)
+{
+    const int kppkp = table_id("kppkp");
+    sized_file(dir.file("kppkp.nbw"), tb_descriptors[kppkp].entries[0]);
+    sized_file(dir.file("kppkp.nbb"), tb_descriptors[kppkp].entries[1]);
+    start_tables(dir.path);
+    spy_on("kppkp");
+    real_index[0] = saved[kppkp][0];
+    real_index[1] = saved[kppkp][1];
+    tb_descriptors[kppkp].index_fn[0] = recording_index<0>;
+    tb_descriptors[kppkp].index_fn[1] = recording_index<1>;
+
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    auto next = [&x](int n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return int(x % uint64_t(n));
+    };
+    int probed = 0, with_ep = 0, differ = 0;
+    for (int i = 0; i < 40000; i++) {
+        const int mover = next(2) ? 1 : -1, file = next(8), beside = file + (next(2) ? 1 : -1);
+        if (beside < 0 || beside > 7)
+            continue;
+        // The pawn that just made its double step, the one beside it that
+        // may take it, and the squares it passed.
+        const int moved = mover > 0 ? 32 + file : 24 + file;
+        const int taker = mover > 0 ? 32 + beside : 24 + beside;
+        const int target = mover > 0 ? 40 + file : 16 + file;
+        const int origin = mover > 0 ? 48 + file : 8 + file;
+        const int wk = next(64), bk = next(64), extra = 8 + next(48);
+        std::vector<int> squares = {wk, bk, extra, moved, taker, target, origin};
+        std::sort(squares.begin(), squares.end());
+        if (std::adjacent_find(squares.begin(), squares.end()) != squares.end())
+            continue;
+        // White has two pawns, Black one.
+        std::vector<BoardMan> men = {{6, wk}, {-6, bk}, {1, extra}, {mover > 0 ? -1 : 1, moved},
+                                     {mover > 0 ? 1 : -1, taker}};
+        const int ep = target ^ 56;
+        int32_t score, turned_score;
+        recorded[0] = recorded[1] = ~0ull;
+        place(men, mover, ep);
+        const int found = probe_tablebase(&score);
+        const uint64_t index[2] = {recorded[0], recorded[1]};
+        recorded[0] = recorded[1] = ~0ull;
+        place(turned(men), -mover, ep ^ 56);
+        const int turned_found = probe_tablebase(&turned_score);
+        probed += found;
+        with_ep += found && index[mover > 0 ? 0 : 1] >= tb_schemes[kppkp].ep_start[mover > 0 ? 0 : 1]();
+        differ += found != turned_found || index[0] != recorded[0] || index[1] != recorded[1];
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(probed, 1000);
+    EXPECT_GT(with_ep, 1000);
 }
 
 TEST_F(SolvedTables, NoCacheMeansNoValue)
