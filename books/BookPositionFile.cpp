@@ -282,38 +282,48 @@ BookPosition* BookPositionFile::FindNext()
     }
 }
 
-bool BookPositionFile::Find(uint64_t key, const Move& move)
+int BookPositionFile::Locate(uint64_t key, const Move& move)
 {
     if (index.StartSearch(static_cast<uint32_t>(key), 0xFFFFFFFFu)) {
         std::fputs("Error: could not initialize search in indexfile\n", stderr);
-        return true;
+        return -1;
     }
     for (int n = index.FindNext(); n != 0; n = index.FindNext()) {
         if (n > count || file.SeekSet(at(RecordOffset(n)))) {
             std::fputs("Error: could not move to position in position file\n", stderr);
-            return true;
+            return -1;
         }
         BookPosition record;
         if (record.DBRead(file)) {
             std::fputs("Error: could not load a book position from the position file\n", stderr);
-            return true;
+            return -1;
         }
         if (record.key != key || !(record.move == move))
             continue;
         if (file.SeekSet(at(RecordOffset(n)))) {
             std::fputs("Error: could not reset the position in position file\n", stderr);
-            return true;
+            return -1;
         }
-        return false;
+        return 0;
     }
-    return true;
+    return 1;
+}
+
+bool BookPositionFile::Find(uint64_t key, const Move& move)
+{
+    return Locate(key, move) != 0;
 }
 
 bool BookPositionFile::Write(const BookPosition& record)
 {
     if (!file.IsOpen() || !record.valid)
         return true;
-    if (!Find(record.key, record.move)) {
+    const int where = Locate(record.key, record.move);
+    // A search that failed says nothing of whether the record is there:
+    // appending could make a second record of the same move.
+    if (where < 0)
+        return true;
+    if (where == 0) {
         if (record.DBWrite(file)) {
             std::fputs("Error: Could not save the position\n", stderr);
             return true;
@@ -346,7 +356,7 @@ bool BookPositionFile::Write(const BookPosition& record)
 
 bool BookPositionFile::Save(const BookPosition& record, bool& added)
 {
-    added = Find(record.key, record.move);
+    added = Locate(record.key, record.move) == 1;
     if (Write(record)) {
         added = false;
         Complain("Error while writing the position to the book file");

@@ -82,6 +82,8 @@ private:
     // numbers, and the file is long enough for its count.
     bool Consistent();
     bool ReadRecord(int32_t n, BookPosition& record);
+    // 0 found (the file stands at it), 1 not there, -1 the search failed.
+    int Locate(uint64_t key, const Move& move);
 
     Kind kind;
     std::string fileName;

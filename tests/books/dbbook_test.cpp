@@ -287,6 +287,33 @@ TEST(BookPositionFile, RefusesFilesItCannotTrust)
     EXPECT_TRUE(check.Create(nullptr));
 }
 
+TEST(BookPositionFile, ADamagedRecordStopsTheSaveInsteadOfDoublingIt)
+{
+    const std::string base = fresh_dir("pos_damaged") + "/book";
+    const Position start = position_of(start_fen);
+    {
+        BookPositionFile f;
+        ASSERT_FALSE(f.Create(base.c_str()));
+        bool added;
+        for (const char* m : {"e2e4", "d2d4", "g1f3"})
+            ASSERT_FALSE(f.Save(record(start, m, 1, 0, 0), added));
+    }
+    Bytes b = read_bytes(base + ".bpf");
+    b[60] = 0;  // the marker of record 2
+    write_bytes(base + ".bpf", b);
+    BookPositionFile f;
+    ASSERT_FALSE(f.Open(base.c_str()));
+    bool added = true;
+    const std::string err = stderr_of([&] { EXPECT_TRUE(f.Save(record(start, "c2c4", 1, 0, 0), added)); });
+    EXPECT_NE(err.find("Error: could not load a book position from the position file"), std::string::npos) << err;
+    EXPECT_FALSE(added);
+    EXPECT_EQ(f.Count(), 3);
+    ASSERT_FALSE(f.StartSearch(start.Hash64()));
+    EXPECT_NE(f.FindNext(), nullptr);
+    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(f.FindNext(), nullptr); }),
+              "Error: could not load a book position from the position file\n");
+}
+
 TEST(BookPositionFile, ConvertsTheOlderVersionOrStaysClosed)
 {
     const std::string dir = fresh_dir("pos_convert");
