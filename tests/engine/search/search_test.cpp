@@ -341,6 +341,39 @@ TEST_F(SearchTest, DISABLED_ManyQueuedCommandAborts)
     abort_by_command(1000, 200000);
 }
 
+int resizes_left;
+int resize_table(CommandEntry&)
+{
+    // Like "hash" while analysing: the table changes under the running search.
+    set_hash_size(resizes_left % 2 ? 4096 : tt_min_kb);
+    consume_command();
+    if (--resizes_left > 0) {
+        CommandEntry entry{};
+        entry.code = cmd_hash;
+        push_command(entry);
+    }
+    return 0;
+}
+
+TEST_F(SearchTest, TableResizedDuringTheSearch)
+{
+    const CommandHandler saved = command_handlers.handle_thinking;
+    command_handlers.handle_thinking = resize_table;
+    set_position(abort_positions[2]);
+    resizes_left = 40;
+    CommandEntry entry{};
+    entry.code = cmd_hash;
+    push_command(entry);
+    testing::internal::CaptureStdout();
+    think_to_depth(6);
+    testing::internal::GetCapturedStdout();
+    command_handlers.handle_thinking = saved;
+    EXPECT_EQ(resizes_left, 0);
+    EXPECT_NE(best_move, no_move);
+    clear_command_queue();
+    set_hash_size(tt_min_kb);
+}
+
 TEST_F(SearchTest, PonderSearchTakesThePonderMoveBack)
 {
     for (int64_t deadline : {int64_t(1) << 30, int64_t(0)}) {
