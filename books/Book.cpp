@@ -65,7 +65,7 @@ bool Book::Open(const char* name)
     path = getPath(name);
     auto fail = [this](const char* text, const char* shown) {
         complain(text, shown);
-        CloseAll();
+        Close();
         return true;
     };
 
@@ -149,11 +149,6 @@ bool Book::Close()
         failed |= referenceDatabase.Close();
     description.Close();
     return failed;
-}
-
-void Book::CloseAll()
-{
-    Close();
 }
 
 bool Book::SaveGame(Game& game)

@@ -68,7 +68,6 @@ private:
     bool Scan(Database& db, bool own, const Position& position, uint64_t key, int32_t from, int maxGames,
               std::vector<BookPosition>& list, int32_t& scanned);
     void SaveList(const std::vector<BookPosition>& list);
-    void CloseAll();
 
     BookDescription description;
     BookPositionFile positionFile;
