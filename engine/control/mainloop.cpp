@@ -1,5 +1,6 @@
 #include "books/services.h"
 #include "engine/control/game.h"
+#include "engine/control/handlers_search.h"
 #include "engine/control/output.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
@@ -8,16 +9,7 @@
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"
 
-// Pings that arrived during the own search are answered once its move is out.
-void answer_pending_pings() __attribute__((weak));
-
 namespace {
-
-void answer_pings()
-{
-    if (answer_pending_pings)
-        answer_pending_pings();
-}
 
 void open_deadlines(int64_t now)
 {
@@ -53,7 +45,7 @@ void play_own_move()
         // A position without a legal move still gets its result.
         if (!game_over && !root_has_legal_move())
             check_game_end();
-        answer_pings();
+        answer_pending_pings();
         show_prompt();
         computer_side = 0;
         return;
@@ -70,7 +62,7 @@ void play_own_move()
     if (protocol_mode == proto_console)
         show_board();
     printMove(move);
-    answer_pings();
+    answer_pending_pings();
     ply = 0;
     gen_moves();
     check_game_end();

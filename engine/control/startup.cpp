@@ -15,61 +15,7 @@
 #include <csignal>
 #include <cstring>
 
-// The handlers of a running search, of analysis and of edit mode; where one
-// is not part of the build, the stand-ins below keep every command working.
-int handle_editing(CommandEntry& entry) __attribute__((weak));
-int handle_fritz_editing(CommandEntry& entry) __attribute__((weak));
-int handle_analyzing(CommandEntry& entry) __attribute__((weak));
-int handle_analyzing_v2(CommandEntry& entry) __attribute__((weak));
-int handle_analyze_command(CommandEntry& entry) __attribute__((weak));
-int handle_pondering(CommandEntry& entry) __attribute__((weak));
-int handle_thinking(CommandEntry& entry) __attribute__((weak));
-int handle_fritz_thinking(CommandEntry& entry) __attribute__((weak));
-
 namespace {
-
-CommandHandler idle_handler_of_mode()
-{
-    switch (protocol_mode) {
-    case proto_xboard: return handle_xboard;
-    case proto_xboard2: return handle_xboard2;
-    case proto_fritz: return handle_fritz;
-    default: return handle_console_command;
-    }
-}
-
-// Any command stops the search and is handled once it has unwound: an own
-// search still plays its move, an analysis resumes afterwards.
-int stop_for_command(CommandEntry&)
-{
-    if (engine_state == state_analyze)
-        engine_state = state_analyze_interrupted;
-    else if (engine_state == state_ponder)
-        ponder_allowed = 0;
-    stop_search = 1;
-    return 1;
-}
-
-int interrupted_command(CommandEntry& entry)
-{
-    if (entry.code == cmd_exit) {
-        consume_command();
-        computer_side = 0;
-        ponder_allowed = 0;
-        engine_state = state_idle;
-        return 1;
-    }
-    engine_state = state_idle;
-    const int result = idle_handler_of_mode()(entry);
-    if (engine_state == state_idle && entry.code != cmd_new && entry.code != cmd_edit)
-        engine_state = state_analyze_interrupted;
-    return result;
-}
-
-CommandHandler or_else(CommandHandler real, CommandHandler stand_in)
-{
-    return real ? real : stand_in;
-}
 
 void allocate_tables()
 {
@@ -98,14 +44,6 @@ void install_handlers()
     command_handlers.handle_xboard = handle_xboard;
     command_handlers.handle_xboard2 = handle_xboard2;
     command_handlers.handle_fritz = handle_fritz;
-    command_handlers.handle_editing = handle_editing;
-    command_handlers.handle_fritz_editing = handle_fritz_editing;
-    command_handlers.handle_analyzing = or_else(handle_analyzing, stop_for_command);
-    command_handlers.handle_analyzing_v2 = or_else(handle_analyzing_v2, or_else(handle_analyzing, stop_for_command));
-    command_handlers.handle_analyze_command = or_else(handle_analyze_command, interrupted_command);
-    command_handlers.handle_pondering = or_else(handle_pondering, stop_for_command);
-    command_handlers.handle_thinking = or_else(handle_thinking, stop_for_command);
-    command_handlers.handle_fritz_thinking = or_else(handle_fritz_thinking, or_else(handle_thinking, stop_for_command));
 
     board_print_error = board_error;
     board_clear_move_ordering = clear_move_ordering;
