@@ -12,6 +12,7 @@
 #include <string>
 
 #include "books/BookPositionFile.h"
+#include "chessdb/Position.h"
 #include "dbbook_fixture.h"
 
 using namespace dbbook_test;
@@ -99,6 +100,23 @@ TEST(DatabaseBookProgram, AnswersLearnsAndKeepsItsGamesAcrossRuns)
     EXPECT_TRUE(has(third.out, "bookmove: e2e4\n")) << third.out << third.err;
     EXPECT_EQ(games_in(dir + "/own"), 1);
     EXPECT_EQ(le32(read_bytes(dir + "/zorva.bpf"), 2), 2u);
+
+    // The next update counts the stored game: played in force mode, it has
+    // the engine as White, who lost after 1.f3.
+    ProgramRun fourth = run_program(dir, "st 30\ngo\nquit\n");
+    EXPECT_TRUE(has(fourth.out, "bookmove: e2e4\n")) << fourth.out << fourth.err;
+    BookPositionFile positions;
+    ASSERT_FALSE(positions.Open((dir + "/zorva").c_str()));
+    EXPECT_EQ(positions.Count(), 3);
+    Position start;
+    ASSERT_FALSE(start.SetFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_FALSE(positions.Find(start.Hash64(), Move("f2f3")));
+    ASSERT_FALSE(positions.StartSearch(start.Hash64()));
+    int ownLosses = -1;
+    while (const BookPosition* r = positions.FindNext())
+        if (r->move == Move("f2f3"))
+            ownLosses = r->ownLosses;
+    EXPECT_EQ(ownLosses, 1);
 }
 
 TEST(DatabaseBookProgram, ABookThatCannotWorkIsNotOpened)
