@@ -19,11 +19,19 @@ namespace {
 
 void allocate_tables()
 {
-    // Below the minimum the engine cannot play; at start-up that ends it,
-    // with the log written first.
+    // A size the engine cannot hold ends it at start-up, with the log written
+    // first; at run time such a size is only refused.
     if (hash < tt_min_kb || shash < pawn_min_kb) {
         print_out(out_console, 1, 0, "%s Hashtables require at least %d kbytes\n",
                   hash < tt_min_kb ? "Transposition" : "Pawn Evaluation", hash < tt_min_kb ? tt_min_kb : pawn_min_kb);
+        print_out(out_console, 1, 1, "Exiting ...\n");
+        fatal_exit(1);
+    }
+    if (tt_entries_for(hash) == 0 || pawn_entries_for(shash) == 0) {
+        const bool tt_too_large = tt_entries_for(hash) == 0;
+        print_out(out_console, 1, 0, "%s Hashtables of %lld kbytes are too large\n",
+                  tt_too_large ? "Transposition" : "Pawn Evaluation",
+                  static_cast<long long>(tt_too_large ? hash : shash));
         print_out(out_console, 1, 1, "Exiting ...\n");
         fatal_exit(1);
     }

@@ -463,12 +463,19 @@ TEST(PlayFaults, RefusedVariantEndsTheEngineCleanly)
 
 TEST(PlayFaults, FatalStartUpWritesTheLogFirst)
 {
-    Workdir dir("learning 0\nhash 100\n");
-    Engine engine(dir);
-    EXPECT_EQ(engine.wait_exit(), 1) << engine.raw();
-    EXPECT_NE(dir.read("zorva.log").find("1 Transposition Hashtables require at least 2048 kbytes"),
-              std::string::npos)
-        << dir.read("zorva.log");
+    const struct {
+        const char* settings;
+        const char* message;
+    } cases[] = {
+        {"learning 0\nhash 100\n", "1 Transposition Hashtables require at least 2048 kbytes"},
+        {"learning 0\nshash 2000000000\n", "1 Pawn Evaluation Hashtables of 2000000000 kbytes are too large"},
+    };
+    for (const auto& c : cases) {
+        Workdir dir(c.settings);
+        Engine engine(dir);
+        EXPECT_EQ(engine.wait_exit(), 1) << engine.raw();
+        EXPECT_NE(dir.read("zorva.log").find(c.message), std::string::npos) << dir.read("zorva.log");
+    }
 }
 
 TEST(PlayFaults, InterruptsAndAVanishedReaderDoNotKill)
