@@ -130,6 +130,10 @@ void main_loop()
 
         if (engine_state != state_idle) {
             think();
+            // An own search that a command stopped without a move still
+            // answers the pings it received, before that command is applied.
+            if (engine_state != state_think)
+                answer_pending_pings();
             switch (engine_state) {
             case state_think:
                 play_own_move();

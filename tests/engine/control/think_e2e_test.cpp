@@ -154,19 +154,24 @@ TEST(Thinking, ForcePlaysTheFoundMoveAndLeavesForceMode)
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
-// "new" and "result" end the search without a move; "quit" ends the program.
+// "new" and "result" end the search without a move, and a ping that came
+// during the search is still answered first; "quit" ends the program.
 TEST(Thinking, NewResultAndQuitStopWithoutAMove)
 {
     for (const char* command : {"new", "result 1-0 {White wins}"}) {
         Workdir dir;
         Engine engine(dir);
         start_long_search(engine);
-        engine.send(command);
         engine.send("ping 5");
-        ASSERT_TRUE(engine.wait_for_line("pong 5", 5000)) << command;
-        // Nothing left to play: no move comes later either.
+        engine.send(command);
         engine.send("ping 6");
-        ASSERT_TRUE(engine.wait_for_line("pong 6")) << command;
+        ASSERT_TRUE(engine.wait_for_line("pong 6", 5000)) << command;
+        const int pong5 = find_line(engine.lines(), "pong 5");
+        EXPECT_NE(pong5, -1) << command;
+        EXPECT_LT(pong5, find_line(engine.lines(), "pong 6")) << command;
+        // Nothing left to play: no move comes later either.
+        engine.send("ping 7");
+        ASSERT_TRUE(engine.wait_for_line("pong 7")) << command;
         EXPECT_EQ(count_moves(engine.lines()), 0) << command;
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(), 0) << command;
