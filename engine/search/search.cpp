@@ -585,7 +585,10 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
         }
 
         GameStackEntry& mine = game_stack[hply - 1];
-        GameStackEntry& theirs = game_stack[hply - 2];
+        // Below the root the opponent's move is on the stack; a search started
+        // on a freshly set-up position reads an empty record instead.
+        static GameStackEntry no_record;
+        GameStackEntry& theirs = hply >= 2 ? game_stack[hply - 2] : no_record;
         mine.good_capture = mscore > 0x6000000 && mscore < 0xF000000;
         mine.check_unextended = 0;
         mine.forced = one_reply;
