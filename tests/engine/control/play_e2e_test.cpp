@@ -313,6 +313,8 @@ TEST(PlayConsole, CommandsOfTheConsoleOnly)
     // The start position is level.
     EXPECT_LT(std::abs(std::stoi(eval->substr(17))), 100);
     EXPECT_LT(std::abs(std::stoi(quiet->substr(18))), 100);
+    engine.send("save no/such/folder/game.pgn");
+    EXPECT_TRUE(engine.wait_for_line("Could not open file no/such/folder/game.pgn")) << engine.raw();
     // The interface commands have no place at the console.
     for (const char* c : {"ping 1", "playother", "."})
         engine.send(c);
