@@ -3,8 +3,10 @@
 // interface drives it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
-#include <regex>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +22,11 @@ constexpr int slow_ms = 30000;
 
 bool is_thinking_line(const std::string& line)
 {
-    static const std::regex head(R"(^\d+[.&+-] )");
-    return std::regex_search(line, head);
+    // The iteration number, then the mark of the line, then a blank.
+    size_t i = 0;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
+        i++;
+    return i > 0 && i + 1 < line.size() && std::strchr(".&+-", line[i]) && line[i + 1] == ' ';
 }
 
 bool is_move(const std::string& line)
@@ -252,14 +257,48 @@ struct Status {
     std::string move;
 };
 
+bool is_integer(const std::string& text)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); i++)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+bool is_coordinate_move(const std::string& text)
+{
+    return (text.size() == 4 || (text.size() == 5 && std::strchr("qrbn", text[4]))) && text[0] >= 'a' &&
+           text[0] <= 'h' && text[1] >= '1' && text[1] <= '8' && text[2] >= 'a' && text[2] <= 'h' &&
+           text[3] >= '1' && text[3] <= '8';
+}
+
+// The fields of a status line after "stat01:"; false unless the first
+// `numbers` are integers.
+bool status_fields(const std::string& line, size_t numbers, std::vector<std::string>& fields)
+{
+    std::istringstream in(line.substr(std::strlen("stat01:")));
+    fields.clear();
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    if (fields.size() < numbers)
+        return false;
+    for (size_t i = 0; i < numbers; i++)
+        if (!is_integer(fields[i]))
+            return false;
+    return true;
+}
+
 bool read_status(Engine& engine, Status& status)
 {
-    static const std::regex form(R"(^stat01: (\d+) (\d+) (\d+) (-?\d+) (\d+) ([a-h][1-8][a-h][1-8][qrbn]?)?$)");
     const auto line = engine.wait_for_prefix("stat01: ", 5000);
-    std::smatch m;
-    if (!line || !std::regex_match(*line, m, form))
+    std::vector<std::string> f;
+    if (!line || !status_fields(*line, 5, f) || f.size() > 6 || (f.size() == 6 && !is_coordinate_move(f[5])))
         return false;
-    status = {std::stoll(m[1]), std::stoll(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), m[6]};
+    status = {std::stoll(f[0]), std::stoll(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]),
+              f.size() == 6 ? f[5] : ""};
     return true;
 }
 
@@ -328,15 +367,15 @@ TEST(Analysis, ProtocolOneStatusLineAndUndo)
     engine.send("analyze");
     // White has 29 moves after 1.e4 e5, Black 20 after 1.e4: a line with
     // 20 shows the analysis running on the position "undo" left.
-    static const std::regex form(R"(^stat01: \d+ \d+ \d+ -?\d+ (\d+)$)");
     auto wait_for_count = [&](const std::string& count) {
         for (int i = 0; i < 100; i++) {
             engine.send(".");
             const auto line = engine.wait_for_prefix("stat01: ", 5000);
-            std::smatch m;
-            if (!line || !std::regex_match(*line, m, form))
+            std::vector<std::string> f;
+            // Five numbers and no move in protocol 1.
+            if (!line || !status_fields(*line, 5, f) || f.size() != 5)
                 return false;
-            if (m[1] == count)
+            if (f[4] == count)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
