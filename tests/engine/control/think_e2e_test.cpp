@@ -189,6 +189,30 @@ TEST(Thinking, NewResultAndQuitStopWithoutAMove)
     EXPECT_EQ(count_moves(engine.lines()), 0);
 }
 
+// In fritz mode "result" and "quit" end the search but its move is still
+// played; "ping" is not taken during a search there.
+TEST(Thinking, FritzModePlaysTheFoundMoveOnResultAndQuit)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("fritz");
+    engine.send("post");
+    engine.send("level 0 60 0");
+    engine.send("go");
+    ASSERT_TRUE(engine.wait_for(is_thinking_line, slow_ms));
+    engine.send("ping 1");
+    engine.send("result 1-0");
+    ASSERT_TRUE(engine.wait_for_line("Error (Command not accepted during search):  "));
+    ASSERT_TRUE(engine.wait_for(is_move, 5000));
+    engine.send("e7e5");
+    engine.send("go");
+    ASSERT_TRUE(engine.wait_for(is_thinking_line, slow_ms));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0);
+    EXPECT_EQ(count_moves(engine.lines()), 2);
+    EXPECT_EQ(find_line(engine.lines(), "pong 1"), -1);
+}
+
 // ---------------------------------------------------------------- pondering
 
 class Pondering : public ::testing::Test {
