@@ -7,7 +7,7 @@
 set -u
 export PATH="$PATH:/usr/games"
 
-program=${1:-build/x64-release/zorvax64}
+program=${1:-build/x64/zorvax64}
 games=${2:-4}
 minutes=${3:-1}
 
