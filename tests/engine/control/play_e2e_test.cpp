@@ -336,6 +336,53 @@ TEST(PlayFritz, MovesAndErrorsInItsOwnForm)
     quit_cleanly(engine);
 }
 
+TEST(PlayConsole, OwnMoveWithBoardAndStatistics)
+{
+    for (const bool posting : {false, true}) {
+        Workdir dir;
+        Engine engine(dir);
+        if (posting)
+            engine.send("post");
+        engine.send("e2e4");
+        engine.send("sd 2");
+        engine.send("go");
+        const auto move = engine.wait_for_prefix("Computer's move: ");
+        ASSERT_TRUE(move) << engine.raw();
+        engine.send("bk");
+        EXPECT_TRUE(engine.wait_for_line(" Out of book")) << engine.raw();
+        quit_cleanly(engine);
+        EXPECT_TRUE(any_line_contains(engine.lines(), "   a b c d e f g h    White to move"));
+        EXPECT_NE(engine.raw().find("W<2>-> "), std::string::npos);
+        EXPECT_EQ(any_line_contains(engine.lines(), "Nodes:"), posting) << engine.raw();
+        EXPECT_NE(dir.read("zorva.log").find("Nodes:"), std::string::npos);
+    }
+}
+
+TEST(PlayProtocol, KibitzOnAChessServer)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    engine.send("new");
+    engine.send("ics freechess.org");
+    engine.send("name ZorvaTest");
+    engine.send("sd 3");
+    engine.send("go");
+    const std::string greeting = std::string("tellall Hi there, I'm The Zorva 2.23") + (sizeof(void*) == 8 ? " x64" : "");
+    EXPECT_TRUE(engine.wait_for_line(greeting)) << engine.raw();
+    // Depth, selective depth, score in pawns, speed, then the line from move 1.
+    const auto line = engine.wait_for_prefix("tellall 3(");
+    ASSERT_TRUE(line) << engine.raw();
+    EXPECT_NE(line->find(" knps) 1. "), std::string::npos) << *line;
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    // Off the server the engine keeps quiet.
+    engine.send("ics -");
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    quit_cleanly(engine);
+    EXPECT_EQ(lines_starting(engine.lines(), "tellall").size(), 2u) << engine.raw();
+}
+
 TEST(PlaySave, AppendsGamesThatStayValidPgn)
 {
     Workdir dir;
