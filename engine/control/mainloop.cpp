@@ -56,7 +56,16 @@ void play_own_move()
         kibitz_result();
     }
     ply = 0;
-    makemove(move);
+    // The search hands back root moves only, but a move the board refuses
+    // must never be announced.
+    if (!makemove(move)) {
+        ply = 0;
+        gen_moves();
+        answer_pending_pings();
+        show_prompt();
+        computer_side = 0;
+        return;
+    }
     moves_to_go--;
     time_left += static_cast<int64_t>(time_controls[current_control].increment) * 1000 + start_time - now_ms() - 200;
     if (protocol_mode == proto_console)
@@ -95,7 +104,8 @@ void main_loop()
         if (engine_state == state_idle) {
             if (side == computer_side && !game_over) {
                 if (!searchable()) {
-                    refuse_invalid_position("go");
+                    if (!refuse_invalid_position("go"))
+                        print_error("go", "Game too long");
                     computer_side = 0;
                     continue;
                 }
@@ -140,8 +150,12 @@ void main_loop()
                 break;
             case state_analyze:
                 // The analysis ended by itself; a command decides what follows.
+                // One that interrupts analysis is applied right here: a search
+                // started in the interrupted state would apply it mid-tree.
                 wait_and_dispatch();
-                break;
+                if (engine_state != state_analyze_interrupted)
+                    break;
+                [[fallthrough]];
             case state_analyze_interrupted:
                 if (!dispatch_noting_quit())
                     return;

@@ -414,6 +414,33 @@ TEST(Analysis, ProtocolOneStatusLineAndUndo)
     EXPECT_NE(log.find("Interrupting analysis for handling a command"), std::string::npos);
 }
 
+// An analysis that ended by itself (a mate is found at once) waits for a
+// command; one that interrupts analysis is applied to the root position, not
+// inside a search started for it.
+TEST(Analysis, CommandsAfterTheAnalysisEndedByItself)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    engine.send("force");
+    engine.send("setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    engine.send("analyze");
+    ASSERT_TRUE(log_shows(dir, "Search ends: No faster mate can be found"));
+    engine.send("d1d8");
+    ASSERT_TRUE(engine.wait_for_line("1-0 {White mates, Zorva is sad}"));
+    engine.send("undo");
+    Status status;
+    ASSERT_TRUE(status_of_running_analysis(engine, status));
+    EXPECT_EQ(status.count, 20);
+    EXPECT_TRUE(status.move[1] == '1' || status.move[1] == '2') << status.move;
+    engine.send("exit");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for_line("pong 1"));
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Error"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 // The tables are resized only once the analysis search has unwound; under
 // the sanitizers a table freed beneath the search would be caught here.
 TEST(Analysis, HashResizeInterruptsAndResumes)
