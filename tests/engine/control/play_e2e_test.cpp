@@ -237,6 +237,24 @@ TEST(PlayCommands, UnplayablePositionsAreNeverSearched)
     EXPECT_FALSE(any_line_contains(engine.lines(), "move e1e2"));
 }
 
+TEST(PlayCommands, AGameLongerThanTheGameStackIsRefused)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    engine.send("force");
+    const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    // Room is kept on the game stack for the deepest search line.
+    const int longest = 800 - 2 * 64 - 8;
+    for (int i = 0; i < longest; i++)
+        engine.send(shuffle[i % 4]);
+    sync(engine, 1);
+    engine.send("g1f3");
+    EXPECT_TRUE(engine.wait_for_line("Illegal move (Game too long): g1f3")) << engine.raw();
+    quit_cleanly(engine);
+    EXPECT_EQ(lines_starting(engine.lines(), "Illegal move").size(), 1u);
+}
+
 TEST(PlayCommands, ClockCommandsLimitTheSearch)
 {
     Workdir dir;
