@@ -452,6 +452,8 @@ TEST(PlayProgram, LogHoldsReceivedCommandsAndRepliesWithTheirKinds)
     Workdir dir;
     Engine engine(dir);
     start_xboard2(engine);
+    // Received text is data, never a format.
+    engine.send("name %s%s%n%s");
     sync(engine, 7);
     // No quit: the end of the input acts as one.
     engine.close_input();
@@ -459,7 +461,8 @@ TEST(PlayProgram, LogHoldsReceivedCommandsAndRepliesWithTheirKinds)
     EXPECT_FALSE(any_line_contains(engine.lines(), "Command received"));
     const std::string log = dir.read("zorva.log");
     size_t at = 0;
-    for (const char* line : {"2 Command received: ping 7\n", "2 Responding to command: ping\n", "0 pong 7\n",
+    for (const char* line : {"2 Command received: name %s%s%n%s\n", "2 Responding to command: name\n",
+                             "2 Command received: ping 7\n", "2 Responding to command: ping\n", "0 pong 7\n",
                              "2 end-of-file encountered: Simulating quit command\n",
                              "2 Responding to command: quit\n"}) {
         const size_t found = log.find(line, at);
