@@ -181,8 +181,8 @@ void add_time()
         if (first_root_move)
             max_stop_time = std::min(max_stop_time, old + int64_t(tc.seconds) * 1500 / tc.moves);
     }
-    print_out(out_log, 1, 0, "Adding more time to finish the ply. New max_stop_time=%ld\n",
-              static_cast<long>(max_stop_time));
+    print_out(out_log, 1, 0, "Adding more time to finish the ply. New max_stop_time=%lld\n",
+              static_cast<long long>(max_stop_time));
     if (max_stop_time < start_time)
         print_out(out_log, 1, 1, "Wrong max_stop_time. Earlier than start_time\n");
     if (max_stop_time <= now_ms())
