@@ -19,7 +19,8 @@ namespace {
 
 // ---- pings held back until the move is out ----
 
-// The queue holds at most 511 unread entries, so no more pings can wait.
+// A search sees a few pings at most; should a flood fill the ring, the
+// oldest is dropped rather than the memory grown.
 int32_t ping_ring[command_queue_size];
 int ping_first = 0;
 int ping_count = 0;

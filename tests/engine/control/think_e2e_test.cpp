@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -27,6 +28,11 @@ bool is_thinking_line(const std::string& line)
     while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
         i++;
     return i > 0 && i + 1 < line.size() && std::strchr(".&+-", line[i]) && line[i + 1] == ' ';
+}
+
+int iteration_of(const std::string& line)
+{
+    return std::atoi(line.c_str());
 }
 
 bool is_move(const std::string& line)
@@ -224,6 +230,7 @@ protected:
         handshake(engine);
         engine.send("new");
         engine.send("hard");
+        engine.send("post");
         engine.send("st 1");
         engine.send("go");
         ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
@@ -240,8 +247,24 @@ protected:
 TEST_F(Pondering, TheExpectedReplyTurnsThePonderSearchIntoTheRealOne)
 {
     open_and_ponder();
+    // Let the ponder search get a few iterations deep first.
+    ASSERT_TRUE(engine.wait_for([](const std::string& l) { return is_thinking_line(l) && iteration_of(l) >= 3; },
+                                slow_ms));
     engine.send(ponder_move);
     ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
+    // The same search goes on: its iterations never start again from 1.
+    const auto& lines = engine.lines();
+    int first_move = -1, second_move = -1;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (is_move(lines[i]))
+            (first_move < 0 ? first_move : second_move) = static_cast<int>(i);
+    int last = 0;
+    for (int i = first_move + 1; i < second_move; i++) {
+        if (!is_thinking_line(lines[i]))
+            continue;
+        EXPECT_GE(iteration_of(lines[i]), last) << lines[i];
+        last = iteration_of(lines[i]);
+    }
     EXPECT_TRUE(log_shows(dir, "Ponderhit", 1000));
     EXPECT_TRUE(log_shows(dir, "New start_time=", 1000));
     EXPECT_EQ(dir.read("zorva.log").find("Pondermiss"), std::string::npos);
