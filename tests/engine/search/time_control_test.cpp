@@ -174,4 +174,61 @@ TEST_F(TimeTest, GoCountsTheMovesLeftInThePeriod)
     hply = 0;
 }
 
+TEST_F(TimeTest, ScoreTrendResignsOnlyAgainstMatingMaterial)
+{
+    struct Case {
+        const char* fen;
+        int32_t engine;
+        bool resigns;
+    };
+    // The opponent keeps a queen (1255): the losing engine plays on; with
+    // only a rook left to the opponent it gives up.
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/Q3K3 w - -", -1, false},
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", -1, true},
+        {"q3k3/8/8/8/8/8/8/4K3 w - -", 1, false},
+        {"r3k3/8/8/8/8/8/8/4K3 w - -", 1, true},
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen);
+        computer_side = c.engine;
+        resign_count = 0;
+        ponder_allowed = 1;
+        last_score = -1000;
+        for (int i = 0; i < 4; i++)
+            track_score_trend();
+        EXPECT_EQ(ponder_allowed, c.resigns ? 0 : 1) << c.fen;
+        EXPECT_EQ(resign_count, c.resigns ? 4 : 3) << c.fen;
+    }
+    // A mate seen against the engine resigns whatever is left.
+    set_position(cases[0].fen);
+    computer_side = -1;
+    resign_count = 3;
+    last_score = -31000;
+    track_score_trend();
+    EXPECT_EQ(resign_count, 4);
+}
+
+TEST_F(TimeTest, DrawOfferAfterDrawishScores)
+{
+    in_book = 0;
+    draw_offered = 0;
+    drawish_count = 0;
+    last_score = 0;
+    for (int i = 1; i <= 5; i++) {
+        track_score_trend();
+        EXPECT_EQ(offer_draw, i == 5 ? 1 : 0) << i;
+    }
+    // An offered draw is taken up once three searches scored level.
+    drawish_count = 2;
+    draw_offered = 1;
+    track_score_trend();
+    EXPECT_EQ(offer_draw, 1);
+    EXPECT_EQ(draw_offered, 0);
+    last_score = 50;
+    draw_offered = 1;
+    track_score_trend();
+    EXPECT_EQ(offer_draw, 0);
+}
+
 }  // namespace
