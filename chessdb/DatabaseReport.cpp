@@ -5,8 +5,9 @@
 
 #include "chessdb/Database.h"
 #include "chessdb/DatabaseMessages.h"
-#include "chessdb/Game.h"
+#include "chessdb/File.h"
 #include "chessdb/Tag.h"
+#include "chessdb/Taglist.h"
 
 // Readable reports of a database, its games' heads and the statistics of the
 // last search.
@@ -17,6 +18,29 @@ void statsLine(std::ostream& os, const NodeStatistics& s) {
     os << std::setw(7) << s.NrGames() << "  " << std::setw(5) << s.Result() << "%  " << std::setw(5)
        << s.WhiteResult() << "%  " << std::setw(5) << s.DrawResult() << "%  " << std::setw(5)
        << s.BlackResult() << "%  " << std::setw(5) << s.UnknownResult() << "%" << std::endl;
+}
+
+// Steps over the start part of a record by its layout (a standard start, a
+// Chess960 number or a FEN up to its end byte), so that a Chess960 start
+// numbered 254, 510 or 766 (a byte 254 inside the number) is read correctly;
+// the message of the failure, or 0.
+int skipRecordStart(File& f) {
+    int kind, number;
+    if (f.Read8(kind))
+        return 21;
+    switch (kind & 0xFF) {
+    case 250:
+        return 0;
+    case 249:
+        return f.Read16(number) ? 21 : 0;
+    case 248:
+        for (int c = 0; (c & 0xFF) != 247;)
+            if (f.Read8(c))
+                return 21;
+        return 0;
+    default:
+        return 25;
+    }
 }
 
 }  // namespace
@@ -38,9 +62,9 @@ void Database::Display(std::ostream& os) {
     os << std::endl;
 }
 
-// The head comes from the stored record itself; the start part is stepped
-// over by its layout, so that a Chess960 start numbered 254, 510 or 766 (a
-// byte 254 inside the number) is read correctly.
+
+// Only the head of the record is read: a game whose moves are damaged still
+// shows its head, and a long game costs no more than a short one.
 void Database::DisplayHeader(std::ostream& os, int n, bool showDeleted) {
     if (!ValidNumber(n))
         return;
@@ -62,29 +86,29 @@ void Database::DisplayHeader(std::ostream& os, int n, bool showDeleted) {
     os << n << (deleted ? ".D" : ". ");
     if (games.Read32(checksum))
         return error(21, true);
-    // Reading the whole record checks the start part and the tags the same
-    // way a fetch does.
-    if (SeekGame(n))
+    if (const int message = skipRecordStart(games))
+        return error(message, true);
+    if (games.Read8(marker))
         return error(21, true);
-    Game game;
-    int flags = 0;
-    if (game.DBRead(games, flags, gamesVersion))
+    // A fresh list: the stored roster tags must all be there.
+    Taglist tags;
+    if ((marker & 0xFF) != Taglist::kRecordBegin || tags.DBRead(games))
         return error(25, true);
-    auto text = [&game](int key) -> std::string {
-        Tag* tag = game.GetTag(key);
+    auto text = [&tags](int key) -> std::string {
+        Tag* tag = tags.GetTag(key);
         return tag ? tag->TagStrValue() : "";
     };
-    if (game.GetTag(kTagWhiteTitle))
+    if (tags.GetTag(kTagWhiteTitle))
         os << text(kTagWhiteTitle) << ' ';
     os << text(kTagWhite);
-    if (game.GetTag(kTagWhiteElo))
-        os << " (" << game.GetTag(kTagWhiteElo)->TagIntValue() << ')';
+    if (tags.GetTag(kTagWhiteElo))
+        os << " (" << tags.GetTag(kTagWhiteElo)->TagIntValue() << ')';
     os << " - ";
-    if (game.GetTag(kTagBlackTitle))
+    if (tags.GetTag(kTagBlackTitle))
         os << text(kTagBlackTitle) << ' ';
     os << text(kTagBlack);
-    if (game.GetTag(kTagBlackElo))
-        os << " (" << game.GetTag(kTagBlackElo)->TagIntValue() << ')';
+    if (tags.GetTag(kTagBlackElo))
+        os << " (" << tags.GetTag(kTagBlackElo)->TagIntValue() << ')';
     os << ' ' << text(kTagResult) << ". " << std::endl;
     os << "   Event: " << text(kTagEvent) << ". " << "Site: " << text(kTagSite) << ". "
        << "Date: " << text(kTagDate) << ", " << "Round " << text(kTagRound) << ". " << std::endl;

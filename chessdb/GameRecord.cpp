@@ -5,7 +5,7 @@
 
 #include "chessdb/File.h"
 #include "chessdb/Game.h"
-#include "chessdb/Messages.h"
+#include "chessdb/DatabaseMessages.h"
 
 // The binary record of a game in a games file. Moves are stored as their
 // number in the generated move list, so reading depends on the generation
@@ -15,7 +15,7 @@
 namespace {
 
 enum Marker {
-    tagsEnd = 242,
+    tagsEnd = Taglist::kRecordEnd,
     nagMark = 243,
     variationEnd = 245,
     variationBegin = 246,
@@ -26,165 +26,28 @@ enum Marker {
     commentEnd = 251,
     commentBegin = 252,
     movesBegin = 253,
-    tagsBegin = 254,
+    tagsBegin = Taglist::kRecordBegin,
     recordBegin = 255,
 };
 
 const char* const standardStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-const int maxTagText = 80;      // what the tag reader keeps
 const int maxFEN = 127;         // longer than any position's FEN
 const int maxRecordComment = 65535;
 const int maxOpenVariations = 100;
 
-enum class TagKind { none, text, date, byte, word, seconds, notKept };
-
-TagKind kindOfKey(int key)
-{
-    switch (key) {
-    case 1: case 2: case 4: case 5: case 6: case 8: case 9: case 11: case 12:
-    case 15: case 16: case 17: case 18: case 22: case 23: case 24:
-    case 26: case 27: case 28: case 29: case 30: case 41: case 44:
-        return TagKind::text;
-    case 3: case 21: case 32: return TagKind::date;
-    case 7: case 25: return TagKind::byte;
-    case 13: case 14: return TagKind::word;
-    case 31: case 33: return TagKind::seconds;
-    case 42: case 43: case 45: return TagKind::notKept;
-    default: return TagKind::none;
-    }
-}
-
-const char* messageText(int n)
-{
-    const char* text = mess.Str(n);
-    return text ? text : "";
-}
-
 void numberedError(int n)
 {
-    std::cout << messageText(3) << ": " << messageText(n) << std::endl;
+    std::cout << dbMessage(3) << ": " << dbMessage(n) << std::endl;
 }
 
-// Text written inside a marker pair must not hold the closing marker, or the
-// reader would end it early and read the rest as moves.
-std::string withoutByte(const char* text, unsigned char marker, char replacement)
+// The comment must not hold its closing marker, or the reader would end it
+// early and read the rest as moves.
+bool writeComment(File& f, std::string text)
 {
-    std::string out = text ? text : "";
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) == marker)
-            c = replacement;
-    return out;
-}
-
-bool writeTagRecord(File& f, const Tag& tag)
-{
-    if (!f.IsOpen())
-        return true;
-    const int key = tag.TagKey();
-    if (f.Write8(key) || key < 1 || key > 45)
-        return true;
-    switch (kindOfKey(key)) {
-    case TagKind::text: {
-        // The reader keeps 80 characters and stops at a line feed.
-        std::string text = withoutByte(tag.TagStrValue(), '\n', ' ');
-        if (text.size() > static_cast<size_t>(maxTagText))
-            text.resize(maxTagText);
-        return f.WriteStr(text.c_str()) || f.Write8(0);
-    }
-    case TagKind::date: {
-        const Date* date = tag.TagDateValue();
-        const Date none;
-        if (!date)
-            date = &none;
-        return f.Write8(date->day) || f.Write8(date->month) || f.Write16(date->year);
-    }
-    case TagKind::byte: return f.Write8(tag.TagIntValue());
-    case TagKind::word: return f.Write16(tag.TagIntValue());
-    case TagKind::seconds: return f.Write24(tag.TagIntValue());
-    case TagKind::notKept: return false;
-    default: return true;
-    }
-}
-
-bool readTagRecord(File& f, Tag& tag)
-{
-    if (!f.IsOpen())
-        return true;
-    int key;
-    if (f.Read8(key))
-        return true;
-    // A text of exactly 80 characters leaves its 0 byte unread.
-    if (key == 0 && f.Read8(key))
-        return true;
-    if (key == tagsEnd || key == 0 || key >= 45)
-        return true;
-    char text[maxTagText + 1];
-    int a, b, c;
-    switch (kindOfKey(key)) {
-    case TagKind::text:
-        if (f.ReadStr(text, maxTagText))
-            return true;
-        break;
-    case TagKind::date: {
-        if (f.Read8(a) || f.Read8(b) || f.Read16(c))
-            return true;
-        std::string value = c > 0 ? std::to_string(c) : "????";
-        char part[8];
-        std::snprintf(part, sizeof part, b > 0 ? ".%02d" : ".??", b & 0xFF);
-        value += part;
-        std::snprintf(part, sizeof part, a > 0 ? ".%02d" : ".??", a & 0xFF);
-        value += part;
-        std::snprintf(text, sizeof text, "%s", value.c_str());
-        break;
-    }
-    case TagKind::byte:
-        if (f.Read8(a))
-            return true;
-        a &= 0xFF;
-        if (key == kTagResult && a >= 1 && a <= 3)
-            std::snprintf(text, sizeof text, "%s", a == 1 ? "1-0" : a == 2 ? "0-1" : "1/2-1/2");
-        else
-            std::snprintf(text, sizeof text, "%d", a);
-        break;
-    case TagKind::word:
-        if (f.Read16(a))
-            return true;
-        std::snprintf(text, sizeof text, "%d", a);
-        break;
-    case TagKind::seconds:
-        if (f.Read24(a))
-            return true;
-        a &= 0xFFFFFF;
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", a / 3600, a / 60 % 60, a % 60);
-        break;
-    default:
-        return true;
-    }
-    return tag.SetTag(key, text);
-}
-
-bool writeTaglistRecord(File& f, Taglist& tags)
-{
-    if (!f.IsOpen() || f.Write8(tagsBegin))
-        return true;
-    for (Tag* tag = tags.First(); tag; tag = tags.Next())
-        if (writeTagRecord(f, *tag))
-            return true;
-    return f.Write8(tagsEnd);
-}
-
-bool readTaglistRecord(File& f, Taglist& tags)
-{
-    if (!f.IsOpen())
-        return true;
-    for (;;) {
-        Tag tag;
-        if (readTagRecord(f, tag))
-            break;
-        if (tags.AddTag(tag))
-            return true;
-    }
-    return tags.Size() < 7;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) == commentEnd)
+            c = '?';
+    return f.Write8(commentBegin) || f.WriteStr(text.c_str()) || f.Write8(commentEnd);
 }
 
 // Reads up to the closing marker (or the end of the file), keeping at most
@@ -222,11 +85,9 @@ bool Game::DBWrite(File& f, int version)
         else
             failed = f.Write8(standardStartMark);
     }
-    failed = failed || writeTaglistRecord(f, tags);
+    failed = failed || tags.DBWrite(f);
     if (!failed && hasComment)
-        failed = f.Write8(commentBegin) ||
-                 f.WriteStr(withoutByte(comment.c_str(), commentEnd, '?').c_str()) ||
-                 f.Write8(commentEnd);
+        failed = writeComment(f, comment);
     position.PositionVersion(version);
     failed = failed || f.Write8(movesBegin);
     if (!failed && first)
@@ -252,9 +113,7 @@ bool GameNode::DBWrite(File& f, Game& game)
         else
             failed = f.Write8(0) || f.Write16(index);
         if (!failed && node->hasComment)
-            failed = f.Write8(commentBegin) ||
-                     f.WriteStr(withoutByte(node->comment.c_str(), commentEnd, '?').c_str()) ||
-                     f.Write8(commentEnd);
+            failed = writeComment(f, node->comment);
         if (!failed && node->nag.NInt() != 0)
             failed = f.Write8(nagMark) || f.Write8(node->nag.NInt());
         // Writing plays moves, which moves the list's cursor: walk its chain.
@@ -320,7 +179,13 @@ bool Game::DBRead(File& f, int& deleted, int version)
                   << "\tFound: " << byte << std::endl;
         return true;
     }
-    readTaglistRecord(f, tags);
+    // The set-up above left the roster tags, so only a record that ends
+    // inside its tags fails here; reading moves on would show a damaged game
+    // as a sound one with fewer tags.
+    if (tags.DBRead(f)) {
+        numberedError(25);
+        return true;
+    }
 
     position.PositionVersion(version);
     std::vector<Position> savedPositions;

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
+
+#include "chessdb/File.h"
 
 Tag* Tag::freeStore = nullptr;
 
@@ -217,6 +220,105 @@ const char* Tag::TagStrValue() const {
     default:
         return "?";
     }
+}
+
+bool Tag::DBWrite(File& f) const {
+    if (!f.IsOpen())
+        return true;
+    if (f.Write8(key) || key < 1 || key > kTagPlyCount)
+        return true;
+    switch (kindOf(key)) {
+    case Kind::text: {
+        std::string text(value);
+        if (text.size() > static_cast<std::size_t>(kMaxRecordText))
+            text.resize(kMaxRecordText);
+        // The reader stops at a line feed.
+        for (char& c : text)
+            if (c == '\n')
+                c = ' ';
+        return f.WriteStr(text.c_str()) || f.Write8(0);
+    }
+    case Kind::date:
+        return f.Write8(date.day) || f.Write8(date.month) || f.Write16(date.year);
+    case Kind::result:
+    case Kind::board:
+        return f.Write8(number);
+    case Kind::rating:
+        return f.Write16(number);
+    case Kind::timeOfDay:
+        return f.Write24(number);
+    case Kind::notKept:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool Tag::DBRead(File& f) {
+    bool cutShort;
+    return DBRead(f, cutShort);
+}
+
+bool Tag::DBRead(File& f, bool& cutShort) {
+    SetTag(0, nullptr);
+    cutShort = false;
+    if (!f.IsOpen())
+        return true;
+    int k;
+    // A text of exactly 80 characters leaves its 0 byte unread.
+    if (f.Read8(k) || (k == 0 && f.Read8(k))) {
+        cutShort = true;
+        return true;
+    }
+    // The list's end byte 242 lies above every key a record holds.
+    if (k == 0 || k >= kTagPlyCount)
+        return true;
+    char text[kMaxRecordText + 1];
+    int a, b, c;
+    switch (kindOf(k)) {
+    case Kind::text:
+        cutShort = f.ReadStr(text, kMaxRecordText);
+        break;
+    case Kind::date: {
+        cutShort = f.Read8(a) || f.Read8(b) || f.Read16(c);
+        if (cutShort)
+            break;
+        std::string shown = c > 0 ? std::to_string(c) : "????";
+        char part[8];
+        std::snprintf(part, sizeof part, b > 0 ? ".%02d" : ".??", b & 0xFF);
+        shown += part;
+        std::snprintf(part, sizeof part, a > 0 ? ".%02d" : ".??", a & 0xFF);
+        shown += part;
+        std::snprintf(text, sizeof text, "%s", shown.c_str());
+        break;
+    }
+    case Kind::result:
+    case Kind::board:
+        cutShort = f.Read8(a);
+        if (cutShort)
+            break;
+        a &= 0xFF;
+        if (k == kTagResult && a >= 1 && a <= 3)
+            std::snprintf(text, sizeof text, "%s", a == 1 ? "1-0" : a == 2 ? "0-1" : "1/2-1/2");
+        else
+            std::snprintf(text, sizeof text, "%d", a);
+        break;
+    case Kind::rating:
+        cutShort = f.Read16(a);
+        if (!cutShort)
+            std::snprintf(text, sizeof text, "%d", a);
+        break;
+    case Kind::timeOfDay:
+        cutShort = f.Read24(a);
+        if (cutShort)
+            break;
+        a &= 0xFFFFFF;
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", a / 3600, a / 60 % 60, a % 60);
+        break;
+    default:
+        return true;
+    }
+    return cutShort || SetTag(k, text);
 }
 
 // The link of a free object, addressed in its raw storage: no object lives

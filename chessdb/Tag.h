@@ -8,6 +8,8 @@
 
 #include "chessdb/Date.h"
 
+class File;
+
 // The tag keys with names of their own; the others are placeholders.
 enum TagKeyNumber : int {
     kTagEvent = 1, kTagSite = 2, kTagDate = 3, kTagRound = 4, kTagWhite = 5, kTagBlack = 6,
@@ -55,6 +57,18 @@ public:
     // The value as PGN shows it, in a static buffer that the next call
     // overwrites.
     const char* TagStrValue() const;
+
+    // The tag's record in a games file: the key byte and the value by the
+    // key's kind. A text keeps at most kMaxRecordText characters, so that the
+    // reader, which keeps no more, finds the next key where it stands.
+    bool DBWrite(File& file) const;
+    // True, leaving no tag, at the end of a tag list: its end byte, a key that
+    // no record holds, or a file that ends inside the record; cutShort tells
+    // the last apart, since only it means a damaged record.
+    bool DBRead(File& file);
+    bool DBRead(File& file, bool& cutShort);
+
+    static constexpr int kMaxRecordText = 80;
 
     // Games make and drop tags all the time, so they come from a class pool
     // that never hands memory back.

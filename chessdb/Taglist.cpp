@@ -1,5 +1,7 @@
 #include "chessdb/Taglist.h"
 
+#include "chessdb/File.h"
+
 void Taglist::Reset() {
     tags.RemoveAll();
     tags.AddLast(Tag(kTagEvent, "?"));
@@ -55,4 +57,30 @@ void Taglist::Display(std::ostream& os) {
         const Tag* tag = tags.Element();
         os << tag->TagName() << ": " << tag->TagStrValue() << std::endl;
     }
+}
+
+bool Taglist::DBWrite(File& f) {
+    if (!f.IsOpen() || f.Write8(kRecordBegin))
+        return true;
+    for (Tag* tag = First(); tag; tag = Next())
+        if (tag->DBWrite(f))
+            return true;
+    return f.Write8(kRecordEnd);
+}
+
+bool Taglist::DBRead(File& f) {
+    if (!f.IsOpen())
+        return true;
+    for (;;) {
+        Tag tag;
+        bool cutShort;
+        if (tag.DBRead(f, cutShort)) {
+            if (cutShort)
+                return true;
+            break;
+        }
+        if (AddTag(tag))
+            return true;
+    }
+    return Size() < 7;
 }

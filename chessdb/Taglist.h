@@ -29,6 +29,18 @@ public:
     // One line per tag: its name, ": " and its value.
     void Display(std::ostream& os);
 
+    // The list's record in a games file: kRecordBegin, the tags' records in
+    // order, kRecordEnd. True when the file is not open or a write fails.
+    bool DBWrite(File& file);
+    // Adds the tag records that follow kRecordBegin, which the caller has
+    // read, up to the end of the list. True when the list then holds fewer
+    // than the seven roster tags, when a tag is refused, or when the file
+    // ends inside the list.
+    bool DBRead(File& file);
+
+    static constexpr int kRecordBegin = 254;
+    static constexpr int kRecordEnd = 242;
+
 private:
     List<Tag> tags;
 };

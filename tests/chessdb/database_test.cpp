@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -595,6 +596,41 @@ TEST_F(DatabaseTest, DamagedRecordsAreReportedNotRead) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(db.Get(1, flags), nullptr);
     testing::internal::GetCapturedStderr();
+}
+
+// A head is read from the head of its record alone: damaged moves do not
+// hide it, and a record that ends inside its tags is reported.
+TEST_F(DatabaseTest, HeadsComeFromTheRecordHeadAlone) {
+    {
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), false, false));
+        Game one = makeGame({"e4", "e5", "Nf3"}, "Kasa", "Lind", "1-0");
+        Game two = makeGame({"d4"});
+        ASSERT_FALSE(db.Save(one));
+        db.UnGet();
+        ASSERT_FALSE(db.Save(two));
+    }
+    Bytes fgf = bytes(".fgf");
+    const Bytes fgr = bytes(".fgr");
+    const std::size_t first = le32(fgr, 4), second = le32(fgr, 8);
+    const std::size_t moves = std::find(fgf.begin() + first, fgf.end(), 0xFD) - fgf.begin();
+    fgf[moves + 1] = 0xDF;  // no list has 223 moves
+    fgf.resize(second + 12);
+    writeBytes(base() + ".fgf", fgf);
+
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int flags = 0;
+    EXPECT_EQ(db.Get(1, flags), nullptr);
+    std::ostringstream os;
+    db.DisplayHeader(os, 1, true);
+    db.DisplayHeader(os, 2, true);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(os.str(), "1. Kasa - Lind 1-0. \n   Event: ?. Site: ?. Date: ????.??.??, Round 1. \n2. ");
+    EXPECT_NE(err.find("\nERROR: the tags of the game record cannot be read\n"), std::string::npos) << err;
 }
 
 // Game numbers from 8,388,608 up fill the top bit of an index value; in a

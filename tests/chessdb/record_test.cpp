@@ -253,6 +253,11 @@ TEST(Record, DamagedRecordsAreRefused)
         {"refused FEN", concat({head, {0xF8, '8', '/', '8', 0xF7}, rosterTags, {0xFD}}), 0},
         {"FEN without end", concat({head, {0xF8, 'r', 'n', 'b'}}), 0},
         {"no tag marker", concat({head, {0xFA, 0x01}}), 0},
+        // A record that ends inside its tags must not read as a game whose
+        // missing tags kept their roster values.
+        {"record ends between tags", concat({head, {0xFA}, Bytes(rosterTags.begin(), rosterTags.begin() + 7)}), 25},
+        {"record ends inside a text", concat({head, {0xFA, 0xFE, 0x01, 'O', 'p'}}), 25},
+        {"record ends inside a date", concat({head, {0xFA, 0xFE, 0x03, 0x01}}), 25},
         {"move beyond the list", concat({standard, {0x15}}), 0},
         {"three-byte move beyond the list", concat({standard, {0x00, 0xE0, 0x00}}), 0},
         {"illegal list move",

@@ -3,9 +3,11 @@
 #include <sstream>
 #include <string>
 
+#include "chessdb/File32.h"
 #include "chessdb/Nag.h"
 #include "chessdb/Tag.h"
 #include "chessdb/Taglist.h"
+#include "scratch.h"
 
 TEST(Tag, KeysByName) {
     struct Case {
@@ -184,6 +186,33 @@ TEST(Taglist, KeyOrderAndReplacement) {
     EXPECT_FALSE(empty.AddTag(Tag("Round", "3")));
     EXPECT_FALSE(empty.AddTag(Tag("Event", "E")));
     EXPECT_EQ(shown(empty), "Event: E\nRound: 3\n");
+}
+
+// A list read on its own (as a game's head is) must hold the seven roster
+// tags that every stored list has.
+TEST(Taglist, RecordsReadIntoAnEmptyList) {
+    ScratchDir dir;
+    const std::string name = dir.file("tags");
+    Taglist full, partial;
+    full.Reset();
+    full.AddTag(Tag("WhiteElo", "2405"));
+    partial.AddTag(Tag("Event", "E"));
+    for (Taglist* written : {&full, &partial}) {
+        File32 out;
+        ASSERT_FALSE(out.Create(name.c_str(), File::kBinary | File::kWrite));
+        ASSERT_FALSE(written->DBWrite(out));
+        out.Close();
+        File32 in;
+        ASSERT_FALSE(in.Open(name.c_str(), File::kBinary));
+        int marker;
+        ASSERT_FALSE(in.Read8(marker));
+        EXPECT_EQ(marker, Taglist::kRecordBegin);
+        Taglist back;
+        EXPECT_EQ(back.DBRead(in), written == &partial);
+        EXPECT_EQ(shown(back), shown(*written));
+    }
+    File32 closed;
+    EXPECT_TRUE(full.DBWrite(closed));
 }
 
 TEST(Nag, Texts) {
