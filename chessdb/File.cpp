@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chessdb/LittleEndian.h"
 #include "chessdb/OsFile.h"
 
 File::File() { name[0] = '\0'; }
@@ -41,4 +42,34 @@ bool File::Rename(const char* newName) {
     if (!name[0] || !newName)
         return true;
     return osRename(name, newName);
+}
+
+bool File::PutNumber(uint64_t v, int n) {
+    unsigned char b[8];
+    toLittleEndian(v, b, n);
+    return Put(b, n);
+}
+
+bool File::GetNumber(uint64_t& v, int n) {
+    unsigned char b[8];
+    if (Get(b, n))
+        return true;
+    v = fromLittleEndian(b, n);
+    return false;
+}
+
+bool File::Read16(int& v) {
+    uint64_t u;
+    if (GetNumber(u, 2))
+        return true;
+    v = static_cast<int16_t>(u);
+    return false;
+}
+
+bool File::Read32(int& v) {
+    uint64_t u;
+    if (GetNumber(u, 4))
+        return true;
+    v = static_cast<int32_t>(static_cast<uint32_t>(u));
+    return false;
 }

@@ -43,16 +43,18 @@ public:
     virtual bool ReadLoc(FileLoc& loc) = 0;
     virtual bool WriteLoc() = 0;  // a null stored location
     virtual bool WriteLoc(const FileLoc& loc) = 0;
-    virtual bool Write8(int v) = 0;
-    virtual bool Write16(int v) = 0;
-    virtual bool Write24(int v) = 0;
-    virtual bool Write32(int v) = 0;
-    virtual bool Write64(uint64_t v) = 0;
+    bool Write8(int v) { return PutNumber(static_cast<uint32_t>(v), 1); }
+    bool Write16(int v) { return PutNumber(static_cast<uint32_t>(v), 2); }
+    bool Write24(int v) { return PutNumber(static_cast<uint32_t>(v), 3); }
+    bool Write32(int v) { return PutNumber(static_cast<uint32_t>(v), 4); }
+    bool Write64(uint64_t v) { return PutNumber(v, 8); }
+    // The two kinds of file differ in whether 8- and 24-bit numbers come back
+    // sign-extended; the stored formats were made with each kind's reading.
     virtual bool Read8(int& v) = 0;
-    virtual bool Read16(int& v) = 0;
+    bool Read16(int& v);  // sign-extended
     virtual bool Read24(int& v) = 0;
-    virtual bool Read32(int& v) = 0;
-    virtual bool Read64(uint64_t& v) = 0;
+    bool Read32(int& v);
+    bool Read64(uint64_t& v) { return GetNumber(v, 8); }
     // The characters of text, without terminator or line end.
     virtual bool WriteStr(const char* text) = 0;
     // Reads up to a line feed or a zero byte (consumed, not stored), storing
@@ -71,6 +73,14 @@ public:
 protected:
     // Stores name; true (and an empty name) when it is missing or too long.
     bool StoreName(const char* newName);
+
+    // n bytes at the file's place; true when the file is not open or not all
+    // of them went through.
+    virtual bool Put(const unsigned char* bytes, int n) = 0;
+    virtual bool Get(unsigned char* bytes, int n) = 0;
+    // The low n bytes of a number, little-endian; v is left alone on failure.
+    bool PutNumber(uint64_t v, int n);
+    bool GetNumber(uint64_t& v, int n);
 
     char name[kMaxName + 1];
 };

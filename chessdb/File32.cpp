@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <sys/types.h>
 
 #include "chessdb/LittleEndian.h"
@@ -46,28 +47,28 @@ bool File32::OpenStream(const char* newName, const char* how) {
     return false;
 }
 
+namespace {
+
+// The C library's mode text: the first letter, then "+" for reading and
+// writing and "b" for binary.
+std::string modeText(char first, int mode) {
+    std::string how(1, first);
+    if (mode & File::kReadWrite)
+        how += '+';
+    if (mode & File::kBinary)
+        how += 'b';
+    return how;
+}
+
+}  // namespace
+
 bool File32::Open(const char* newName, int mode) {
-    char how[4];
-    int i = 0;
-    how[i++] = (mode & kAppend) ? 'a' : (mode & kWrite) ? 'w' : 'r';
-    if (mode & kReadWrite)
-        how[i++] = '+';
-    if (mode & kBinary)
-        how[i++] = 'b';
-    how[i] = '\0';
-    return OpenStream(newName, how);
+    const char first = (mode & kAppend) ? 'a' : (mode & kWrite) ? 'w' : 'r';
+    return OpenStream(newName, modeText(first, mode).c_str());
 }
 
 bool File32::Create(const char* newName, int mode) {
-    char how[4];
-    int i = 0;
-    how[i++] = (mode & kAppend) ? 'a' : 'w';
-    if (mode & kReadWrite)
-        how[i++] = '+';
-    if (mode & kBinary)
-        how[i++] = 'b';
-    how[i] = '\0';
-    return OpenStream(newName, how);
+    return OpenStream(newName, modeText((mode & kAppend) ? 'a' : 'w', mode).c_str());
 }
 
 bool File32::Close() {
@@ -177,32 +178,6 @@ bool File32::Get(unsigned char* bytes, int n) {
     return std::fread(bytes, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n);
 }
 
-bool File32::Write8(int v) {
-    unsigned char b[1];
-    toLittleEndian(static_cast<uint32_t>(v), b, 1);
-    return Put(b, 1);
-}
-bool File32::Write16(int v) {
-    unsigned char b[2];
-    toLittleEndian(static_cast<uint32_t>(v), b, 2);
-    return Put(b, 2);
-}
-bool File32::Write24(int v) {
-    unsigned char b[3];
-    toLittleEndian(static_cast<uint32_t>(v), b, 3);
-    return Put(b, 3);
-}
-bool File32::Write32(int v) {
-    unsigned char b[4];
-    toLittleEndian(static_cast<uint32_t>(v), b, 4);
-    return Put(b, 4);
-}
-bool File32::Write64(uint64_t v) {
-    unsigned char b[8];
-    toLittleEndian(v, b, 8);
-    return Put(b, 8);
-}
-
 bool File32::Read8(int& v) {
     unsigned char b[1];
     if (Get(b, 1))
@@ -210,32 +185,12 @@ bool File32::Read8(int& v) {
     v = b[0];
     return false;
 }
-bool File32::Read16(int& v) {
-    unsigned char b[2];
-    if (Get(b, 2))
-        return true;
-    v = static_cast<int16_t>(fromLittleEndian(b, 2));
-    return false;
-}
+
 bool File32::Read24(int& v) {
     unsigned char b[3];
     if (Get(b, 3))
         return true;
     v = static_cast<int>(fromLittleEndian(b, 3));
-    return false;
-}
-bool File32::Read32(int& v) {
-    unsigned char b[4];
-    if (Get(b, 4))
-        return true;
-    v = static_cast<int32_t>(static_cast<uint32_t>(fromLittleEndian(b, 4)));
-    return false;
-}
-bool File32::Read64(uint64_t& v) {
-    unsigned char b[8];
-    if (Get(b, 8))
-        return true;
-    v = fromLittleEndian(b, 8);
     return false;
 }
 

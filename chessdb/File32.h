@@ -29,16 +29,8 @@ public:
     bool ReadLoc(FileLoc& loc) override;
     bool WriteLoc() override;
     bool WriteLoc(const FileLoc& loc) override;
-    bool Write8(int v) override;
-    bool Write16(int v) override;
-    bool Write24(int v) override;
-    bool Write32(int v) override;
-    bool Write64(uint64_t v) override;
     bool Read8(int& v) override;   // 0 to 255
-    bool Read16(int& v) override;  // sign-extended
     bool Read24(int& v) override;  // 0 to 16,777,215
-    bool Read32(int& v) override;
-    bool Read64(uint64_t& v) override;
     bool WriteStr(const char* text) override;
     bool ReadStr(char* buffer, int max) override;
 
@@ -50,8 +42,8 @@ private:
     std::FILE* Reading();
     std::FILE* Writing();
     bool Seek(int64_t offset, int whence);
-    bool Put(const unsigned char* bytes, int n);
-    bool Get(unsigned char* bytes, int n);
+    bool Put(const unsigned char* bytes, int n) override;
+    bool Get(unsigned char* bytes, int n) override;
 
     std::shared_ptr<Stream> stream;
 };

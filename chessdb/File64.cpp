@@ -114,13 +114,12 @@ bool File64::Location(FileLoc& loc) {
 }
 
 bool File64::ReadLoc(FileLoc& loc) {
-    unsigned char b[8];
-    if (Get(b, 8)) {
+    uint64_t v;
+    if (GetNumber(v, 8)) {
         loc.Loc64(0, 0);
         return true;
     }
-    loc.Loc64(static_cast<uint32_t>(fromLittleEndian(b, 4)),
-              static_cast<int32_t>(static_cast<uint32_t>(fromLittleEndian(b + 4, 4))));
+    loc.Loc64(static_cast<uint32_t>(v), static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
     return false;
 }
 
@@ -147,32 +146,6 @@ bool File64::Get(unsigned char* bytes, int n) {
     return osRead(handle->fd, bytes, static_cast<std::size_t>(n)) != n;
 }
 
-bool File64::Write8(int v) {
-    unsigned char b[1];
-    toLittleEndian(static_cast<uint32_t>(v), b, 1);
-    return Put(b, 1);
-}
-bool File64::Write16(int v) {
-    unsigned char b[2];
-    toLittleEndian(static_cast<uint32_t>(v), b, 2);
-    return Put(b, 2);
-}
-bool File64::Write24(int v) {
-    unsigned char b[3];
-    toLittleEndian(static_cast<uint32_t>(v), b, 3);
-    return Put(b, 3);
-}
-bool File64::Write32(int v) {
-    unsigned char b[4];
-    toLittleEndian(static_cast<uint32_t>(v), b, 4);
-    return Put(b, 4);
-}
-bool File64::Write64(uint64_t v) {
-    unsigned char b[8];
-    toLittleEndian(v, b, 8);
-    return Put(b, 8);
-}
-
 bool File64::Read8(int& v) {
     unsigned char b[1];
     if (Get(b, 1))
@@ -180,33 +153,13 @@ bool File64::Read8(int& v) {
     v = static_cast<int8_t>(b[0]);
     return false;
 }
-bool File64::Read16(int& v) {
-    unsigned char b[2];
-    if (Get(b, 2))
-        return true;
-    v = static_cast<int16_t>(fromLittleEndian(b, 2));
-    return false;
-}
+
 bool File64::Read24(int& v) {
     unsigned char b[3];
     if (Get(b, 3))
         return true;
     uint32_t u = static_cast<uint32_t>(fromLittleEndian(b, 3));
     v = static_cast<int32_t>(u << 8) >> 8;
-    return false;
-}
-bool File64::Read32(int& v) {
-    unsigned char b[4];
-    if (Get(b, 4))
-        return true;
-    v = static_cast<int32_t>(static_cast<uint32_t>(fromLittleEndian(b, 4)));
-    return false;
-}
-bool File64::Read64(uint64_t& v) {
-    unsigned char b[8];
-    if (Get(b, 8))
-        return true;
-    v = fromLittleEndian(b, 8);
     return false;
 }
 

@@ -30,16 +30,8 @@ public:
     bool ReadLoc(FileLoc& loc) override;
     bool WriteLoc() override;
     bool WriteLoc(const FileLoc& loc) override;
-    bool Write8(int v) override;
-    bool Write16(int v) override;
-    bool Write24(int v) override;
-    bool Write32(int v) override;
-    bool Write64(uint64_t v) override;
     bool Read8(int& v) override;   // sign-extended, -128 to 127
-    bool Read16(int& v) override;  // sign-extended
     bool Read24(int& v) override;  // sign-extended from bit 23
-    bool Read32(int& v) override;
-    bool Read64(uint64_t& v) override;
     bool WriteStr(const char* text) override;
     bool ReadStr(char* buffer, int max) override;
 
@@ -49,8 +41,8 @@ private:
     bool OpenHandle(const char* name, int access, bool create, bool exclusive);
     void Release();
     bool Seek(int64_t offset, int whence);
-    bool Put(const unsigned char* bytes, int n);
-    bool Get(unsigned char* bytes, int n);
+    bool Put(const unsigned char* bytes, int n) override;
+    bool Get(unsigned char* bytes, int n) override;
 
     std::shared_ptr<Handle> handle;
 };
