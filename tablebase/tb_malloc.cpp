@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/control/print.h"
+
 void* tb_malloc(size_t bytes)
 {
     void* p = std::malloc(bytes);
@@ -10,7 +12,7 @@ void* tb_malloc(size_t bytes)
         // Printed straight away: the print routine may itself need memory.
         std::printf("*** Cannot allocate %d bytes of memory\n", static_cast<int>(bytes));
         std::fflush(stdout);
-        std::exit(1);
+        fatal_exit(1);
     }
     return p;
 }

@@ -249,7 +249,7 @@ int32_t set_hash_size(int64_t kb)
         print_out(out_console, 1, 0, "Transposition Hashtables require at least %d kbytes\n",
                   tt_min_kb);
         print_out(out_console, 1, 1, "Exiting ...\n");
-        std::exit(1);
+        fatal_exit(1);
     }
     uint64_t n = tt_entries_for(kb);
     if (n == 0) {
@@ -258,7 +258,7 @@ int32_t set_hash_size(int64_t kb)
         if (tt != nullptr)
             return 0;
         print_out(out_console, 1, 1, "Exiting ...\n");
-        std::exit(1);
+        fatal_exit(1);
     }
     std::free(tt);
     tt = static_cast<TtEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(TtEntry)));
@@ -266,7 +266,7 @@ int32_t set_hash_size(int64_t kb)
         tt_entries = 0;
         print_out(out_console, 1, 0, "No hashtables: Memory allocation failed\n");
         print_out(out_console, 1, 1, "Exiting ...\n");
-        std::exit(1);
+        fatal_exit(1);
     }
     tt_entries = static_cast<uint32_t>(n);
     for (uint32_t i = 0; i < tt_entries; i++) {
@@ -289,7 +289,7 @@ int32_t set_pawn_hash_size(int64_t kb)
         print_out(out_console, 1, 0, "Pawn Evaluation Hashtables require at least %d kbytes\n",
                   pawn_min_kb);
         print_out(out_console, 1, 1, "Exiting ...\n");
-        std::exit(1);
+        fatal_exit(1);
     }
     uint64_t n = pawn_entries_for(kb);
     if (n == 0) {
@@ -298,7 +298,7 @@ int32_t set_pawn_hash_size(int64_t kb)
         if (pawn_table != nullptr)
             return 0;
         print_out(out_console, 1, 1, "Exiting ...\n");
-        std::exit(1);
+        fatal_exit(1);
     }
     std::free(pawn_table);
     pawn_table = static_cast<PawnEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(PawnEntry)));
@@ -306,7 +306,7 @@ int32_t set_pawn_hash_size(int64_t kb)
         pawn_entries = 0;
         print_out(out_console, 1, 0, "No pawnhashtables: Malloc failed\n");
         print_out(out_console, 1, 1, "Exiting ...\n");
-        std::exit(1);
+        fatal_exit(1);
     }
     pawn_entries = static_cast<uint32_t>(n);
     pawn_mask = pawn_entries - 1;
