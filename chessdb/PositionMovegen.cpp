@@ -48,6 +48,109 @@ bool isBlackMan(int32_t code)
     return code >= 9 && code <= 15;
 }
 
+bool onBoard(int sq)
+{
+    return sq >= 0 && sq < 64;
+}
+
+bool enterable(const int32_t* board, int side, int to)
+{
+    return board[to] == 0 || ((board[to] - 1) >> 3) != side;
+}
+
+// Knight and king: one step in each direction.
+template <int N>
+void addSteps(const int32_t* board, int side, List<Move>& moves, int sq, const int (&steps)[N])
+{
+    for (int delta : steps) {
+        const int to = mailbox.step(sq, delta);
+        if (to >= 0 && enterable(board, side, to))
+            moves.AddLast(Move(sq, to, 0));
+    }
+}
+
+// Bishop and rook: along each direction up to the first man, taking it when
+// it is the opponent's.
+template <int N>
+void addSlides(const int32_t* board, int side, List<Move>& moves, int sq, const int (&steps)[N])
+{
+    for (int delta : steps)
+        for (int to = mailbox.step(sq, delta); to >= 0; to = mailbox.step(to, delta)) {
+            if (enterable(board, side, to))
+                moves.AddLast(Move(sq, to, 0));
+            if (board[to] != 0)
+                break;
+        }
+}
+
+// A White pawn moves towards a8 (square 0). Captures come in stored order:
+// White's towards the a-file first, Black's towards the h-file first.
+template <bool White>
+void addPawnMoves(const int32_t* board, List<Move>& moves, int sq)
+{
+    constexpr int forward = White ? -8 : 8;
+    constexpr int captures[2] = {White ? -9 : 9, White ? -7 : 7};
+    constexpr int edges[2] = {White ? 0 : 7, White ? 7 : 0};
+    const bool promoting = White ? sq >= 8 && sq <= 15 : sq >= 48 && sq <= 55;
+    const bool unmoved = White ? sq >= 48 : sq <= 15;
+    auto add = [&](int to) {
+        if (promoting)
+            for (int p : promotions)
+                moves.AddLast(Move(sq, to, p));
+        else
+            moves.AddLast(Move(sq, to, 0));
+    };
+    if (onBoard(sq + forward) && board[sq + forward] == 0) {
+        add(sq + forward);
+        if (unmoved && board[sq + 2 * forward] == 0)
+            moves.AddLast(Move(sq, sq + 2 * forward, 0));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const int to = sq + captures[i];
+        if ((sq & 7) != edges[i] && onBoard(to) && (White ? isBlackMan(board[to]) : isWhiteMan(board[to])))
+            add(to);
+    }
+}
+
+// Whether a man of the colour attacks sq: its pawns from the squares behind
+// sq as seen from the opponent, then by the moves of each piece.
+template <bool White>
+bool attackedBy(const int32_t* board, int sq)
+{
+    if (!onBoard(sq))
+        return false;
+    constexpr int32_t own = White ? 0 : 8;
+    constexpr int pawnFrom[2] = {White ? 7 : -9, White ? 9 : -7};
+    constexpr int edges[2] = {0, 7};
+    if (White ? sq < 48 : sq > 15)
+        for (int i = 0; i < 2; ++i)
+            if ((sq & 7) != edges[i] && board[sq + pawnFrom[i]] == own + 1)
+                return true;
+    for (int delta : knightSteps) {
+        const int from = mailbox.step(sq, delta);
+        if (from >= 0 && board[from] == own + 2)
+            return true;
+    }
+    auto slider = [&](const int(&steps)[4], int32_t piece) {
+        for (int delta : steps)
+            for (int from = mailbox.step(sq, delta); from >= 0; from = mailbox.step(from, delta))
+                if (board[from] != 0) {
+                    if (board[from] == own + piece || board[from] == own + 7)
+                        return true;
+                    break;
+                }
+        return false;
+    };
+    if (slider(bishopSteps, 5) || slider(rookSteps, 6))
+        return true;
+    for (int delta : kingSteps) {
+        const int from = mailbox.step(sq, delta);
+        if (from >= 0 && board[from] == own + 3)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Position::GenerateMoves()
@@ -148,95 +251,37 @@ bool Position::GenerateEPMoves()
 
 bool Position::GenerateWhitePawnMoves(int sq)
 {
-    const bool promoting = sq >= 8 && sq <= 15;
-    auto add = [&](int to) {
-        if (promoting)
-            for (int p : promotions)
-                moves.AddLast(Move(sq, to, p));
-        else
-            moves.AddLast(Move(sq, to, 0));
-    };
-    if (sq >= 8 && board[sq - 8] == 0) {
-        add(sq - 8);
-        if (sq >= 48 && board[sq - 16] == 0)
-            moves.AddLast(Move(sq, sq - 16, 0));
-    }
-    if ((sq & 7) != 0 && sq >= 9 && isBlackMan(board[sq - 9]))
-        add(sq - 9);
-    if ((sq & 7) != 7 && sq >= 7 && isBlackMan(board[sq - 7]))
-        add(sq - 7);
+    addPawnMoves<true>(board, moves, sq);
     return true;
 }
 
 bool Position::GenerateBlackPawnMoves(int sq)
 {
-    const bool promoting = sq >= 48 && sq <= 55;
-    auto add = [&](int to) {
-        if (promoting)
-            for (int p : promotions)
-                moves.AddLast(Move(sq, to, p));
-        else
-            moves.AddLast(Move(sq, to, 0));
-    };
-    if (sq <= 55 && board[sq + 8] == 0) {
-        add(sq + 8);
-        if (sq <= 15 && board[sq + 16] == 0)
-            moves.AddLast(Move(sq, sq + 16, 0));
-    }
-    if ((sq & 7) != 7 && sq <= 54 && isWhiteMan(board[sq + 9]))
-        add(sq + 9);
-    if ((sq & 7) != 0 && sq <= 56 && isWhiteMan(board[sq + 7]))
-        add(sq + 7);
+    addPawnMoves<false>(board, moves, sq);
     return true;
 }
 
 bool Position::GenerateKnightMoves(int sq)
 {
-    for (int delta : knightSteps) {
-        const int to = mailbox.step(sq, delta);
-        if (to >= 0 && (board[to] == 0 || ((board[to] - 1) >> 3) != side))
-            moves.AddLast(Move(sq, to, 0));
-    }
+    addSteps(board, side, moves, sq, knightSteps);
     return true;
 }
 
 bool Position::GenerateKingMoves(int sq)
 {
-    for (int delta : kingSteps) {
-        const int to = mailbox.step(sq, delta);
-        if (to >= 0 && (board[to] == 0 || ((board[to] - 1) >> 3) != side))
-            moves.AddLast(Move(sq, to, 0));
-    }
+    addSteps(board, side, moves, sq, kingSteps);
     return true;
 }
 
 bool Position::GenerateBishopMoves(int sq)
 {
-    for (int delta : bishopSteps)
-        for (int to = mailbox.step(sq, delta); to >= 0; to = mailbox.step(to, delta)) {
-            if (board[to] == 0) {
-                moves.AddLast(Move(sq, to, 0));
-                continue;
-            }
-            if (((board[to] - 1) >> 3) != side)
-                moves.AddLast(Move(sq, to, 0));
-            break;
-        }
+    addSlides(board, side, moves, sq, bishopSteps);
     return true;
 }
 
 bool Position::GenerateRookMoves(int sq)
 {
-    for (int delta : rookSteps)
-        for (int to = mailbox.step(sq, delta); to >= 0; to = mailbox.step(to, delta)) {
-            if (board[to] == 0) {
-                moves.AddLast(Move(sq, to, 0));
-                continue;
-            }
-            if (((board[to] - 1) >> 3) != side)
-                moves.AddLast(Move(sq, to, 0));
-            break;
-        }
+    addSlides(board, side, moves, sq, rookSteps);
     return true;
 }
 
@@ -248,76 +293,12 @@ bool Position::GenerateQueenMoves(int sq)
 
 bool Position::WhiteAttacks(int sq) const
 {
-    if (sq < 0 || sq > 63)
-        return false;
-    if (sq < 48) {
-        if ((sq & 7) != 0 && board[sq + 7] == 1)
-            return true;
-        if ((sq & 7) != 7 && board[sq + 9] == 1)
-            return true;
-    }
-    for (int delta : knightSteps) {
-        const int from = mailbox.step(sq, delta);
-        if (from >= 0 && board[from] == 2)
-            return true;
-    }
-    for (int delta : bishopSteps)
-        for (int from = mailbox.step(sq, delta); from >= 0; from = mailbox.step(from, delta))
-            if (board[from] != 0) {
-                if (board[from] == 5 || board[from] == 7)
-                    return true;
-                break;
-            }
-    for (int delta : rookSteps)
-        for (int from = mailbox.step(sq, delta); from >= 0; from = mailbox.step(from, delta))
-            if (board[from] != 0) {
-                if (board[from] == 6 || board[from] == 7)
-                    return true;
-                break;
-            }
-    for (int delta : kingSteps) {
-        const int from = mailbox.step(sq, delta);
-        if (from >= 0 && board[from] == 3)
-            return true;
-    }
-    return false;
+    return attackedBy<true>(board, sq);
 }
 
 bool Position::BlackAttacks(int sq) const
 {
-    if (sq < 0 || sq > 63)
-        return false;
-    if (sq > 15) {
-        if ((sq & 7) != 0 && board[sq - 9] == 9)
-            return true;
-        if ((sq & 7) != 7 && board[sq - 7] == 9)
-            return true;
-    }
-    for (int delta : knightSteps) {
-        const int from = mailbox.step(sq, delta);
-        if (from >= 0 && board[from] == 10)
-            return true;
-    }
-    for (int delta : bishopSteps)
-        for (int from = mailbox.step(sq, delta); from >= 0; from = mailbox.step(from, delta))
-            if (board[from] != 0) {
-                if (board[from] == 13 || board[from] == 15)
-                    return true;
-                break;
-            }
-    for (int delta : rookSteps)
-        for (int from = mailbox.step(sq, delta); from >= 0; from = mailbox.step(from, delta))
-            if (board[from] != 0) {
-                if (board[from] == 14 || board[from] == 15)
-                    return true;
-                break;
-            }
-    for (int delta : kingSteps) {
-        const int from = mailbox.step(sq, delta);
-        if (from >= 0 && board[from] == 11)
-            return true;
-    }
-    return false;
+    return attackedBy<false>(board, sq);
 }
 
 int Position::NrMoves()
