@@ -85,7 +85,6 @@ void key_after_move(EngineMove move, uint64_t& key)
     }
 
     if (flags & mf_castle) {
-        static const int rook_squares[4][2] = {{63, 61}, {56, 59}, {7, 5}, {0, 3}};
         const int index = castle_index(to);
         if (index < 0) {
             board_print_error("move", "Tried a castle move to an illegal square\n");
@@ -96,8 +95,8 @@ void key_after_move(EngineMove move, uint64_t& key)
         const int32_t kept = index >= 2 ? castle_rights & ~3 : castle_rights & ~12;
         k ^= uint64_t(uint32_t(kept)) << 32;
         const int king = index >= 2 ? -6 : 6, rook = index >= 2 ? -4 : 4;
-        const int king_from = index >= 2 ? 4 : 60;
-        const int rook_from = rook_squares[index][0], rook_to = rook_squares[index][1];
+        const int king_from = castle_squares[index][0];
+        const int rook_from = castle_squares[index][2], rook_to = castle_squares[index][3];
         k ^= zobrist[king_from][king + 6] ^ zobrist[to][king + 6] ^ zobrist[king_from][6] ^
              zobrist[to][6];
         k ^= zobrist[rook_from][rook + 6] ^ zobrist[rook_to][rook + 6] ^ zobrist[rook_from][6] ^

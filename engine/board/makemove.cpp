@@ -59,6 +59,24 @@ int class_after_gain(int cls, int32_t material, bool has_queen)
     fatal_exit(1);
 }
 
+// King and rook of a castling move to their castled squares, or back home
+// when undoing; the turned occupancies are the caller's, as takeback restores
+// them from the record.
+void shift_castle_men(int index, bool undo)
+{
+    const int* s = castle_squares[index];  // king from, king to, rook from, rook to
+    const bool white = index < 2;
+    const int king = white ? 6 : -6, rook = white ? 4 : -4;
+    board[s[0]] = undo ? king : 0;
+    board[s[2]] = undo ? rook : 0;
+    board[s[1]] = undo ? 0 : king;
+    board[s[3]] = undo ? 0 : rook;
+    (white ? white_king_sq : black_king_sq) = undo ? s[0] : s[1];
+    bitboard_of(rook) ^= square_bit(s[2]) | square_bit(s[3]);
+    men_of(king) ^= castle_xor_normal[index];
+    occupied ^= castle_xor_normal[index];
+}
+
 // Castling: the tests of the passage squares, then king and rook move.
 int make_castle(EngineMove move, GameStackEntry& r)
 {
@@ -73,9 +91,8 @@ int make_castle(EngineMove move, GameStackEntry& r)
 
     const bool white = index < 2;
     const int king = white ? 6 : -6, rook = white ? 4 : -4;
-    const int king_from = white ? 60 : 4;
-    static const int rook_squares[4][2] = {{63, 61}, {56, 59}, {7, 5}, {0, 3}};
-    const int rook_from = rook_squares[index][0], rook_to = rook_squares[index][1];
+    const int king_from = castle_squares[index][0];
+    const int rook_from = castle_squares[index][2], rook_to = castle_squares[index][3];
     static const int right_of[4] = {1, 2, 4, 8};
 
     // The generator offers castling only with the right and the men in place;
@@ -119,17 +136,7 @@ int make_castle(EngineMove move, GameStackEntry& r)
     pawn_key ^= high_bits(castle_rights ^ kept);
     castle_rights = kept;
 
-    board[king_from] = 0;
-    board[rook_from] = 0;
-    board[to] = king;
-    board[rook_to] = rook;
-    if (white)
-        white_king_sq = to;
-    else
-        black_king_sq = to;
-    bitboard_of(rook) ^= square_bit(rook_from) | square_bit(rook_to);
-    men_of(king) ^= castle_xor_normal[index];
-    occupied ^= castle_xor_normal[index];
+    shift_castle_men(index, false);
     occupied_r90 ^= castle_xor_r90[index];
     occupied_a1h8 ^= castle_xor_a1h8[index];
     occupied_a8h1 ^= castle_xor_a8h1[index];
@@ -371,22 +378,7 @@ void takeback()
             print_out(out_console, 1, 0, "Illegal castle move undone\n");
             return;
         }
-        static const int rook_squares[4][2] = {{63, 61}, {56, 59}, {7, 5}, {0, 3}};
-        const bool white = index < 2;
-        const int king = white ? 6 : -6, rook = white ? 4 : -4;
-        const int king_from = white ? 60 : 4;
-        const int rook_from = rook_squares[index][0], rook_to = rook_squares[index][1];
-        board[to] = 0;
-        board[rook_to] = 0;
-        board[king_from] = king;
-        board[rook_from] = rook;
-        if (white)
-            white_king_sq = king_from;
-        else
-            black_king_sq = king_from;
-        bitboard_of(rook) ^= square_bit(rook_from) | square_bit(rook_to);
-        men_of(king) ^= castle_xor_normal[index];
-        occupied ^= castle_xor_normal[index];
+        shift_castle_men(index, true);
         return;
     }
 

@@ -265,8 +265,6 @@ void init_bitboards()
     castle_empty_white_queen = bits_of({sq("b1"), sq("c1"), sq("d1")});
     castle_empty_black_king = bits_of({sq("f8"), sq("g8")});
     castle_empty_black_queen = bits_of({sq("b8"), sq("c8"), sq("d8")});
-    // king from, king to, rook from, rook to, by castle_index
-    const int castle_squares[4][4] = {{60, 62, 63, 61}, {60, 58, 56, 59}, {4, 6, 7, 5}, {4, 2, 0, 3}};
     for (int i = 0; i < 4; i++) {
         castle_xor_normal[i] = castle_xor_r90[i] = castle_xor_a1h8[i] = castle_xor_a8h1[i] = 0;
         for (int q : castle_squares[i]) {

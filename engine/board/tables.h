@@ -71,6 +71,10 @@ uint64_t build_occupied_r90();
 uint64_t build_occupied_a1h8();
 uint64_t build_occupied_a8h1();
 
+// Squares of each castling move by castle_index: king from, king to, rook
+// from, rook to.
+inline constexpr int castle_squares[4][4] = {{60, 62, 63, 61}, {60, 58, 56, 59}, {4, 6, 7, 5}, {4, 2, 0, 3}};
+
 // Castling move index of a king's to-square: 0 g1, 1 c1, 2 g8, 3 c8, else -1.
 inline int castle_index(int to)
 {
