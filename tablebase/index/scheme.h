@@ -98,6 +98,7 @@ template <int A, int B, int C> inline u64 T3L() { return tb_enum3_pawnless_total
 // Frame of a table with pawns: files mirrored so that the mover's king K1
 // stands on files a to d, the board turned upside down for invert 1.
 struct PawnFrame {
+    static constexpr bool pawns = true;
     u32 m, k1, k2;
     PawnFrame(u32 K1, u32 K2, int32_t invert)
         : m(static_cast<u32>(tb_file_flip[K1] ^ tb_invert[invert & 1])), k1(K1 ^ m), k2(K2 ^ m)
@@ -112,6 +113,7 @@ struct PawnFrame {
 // Frame of a pawnless table: the mover's king brought into the a1-d1-d4
 // triangle and, when it stands on the diagonal, the other king on or below it.
 struct PawnlessFrame {
+    static constexpr bool pawns = false;
     u32 m;
     bool flip;
     u32 k1, k2;
@@ -130,6 +132,15 @@ struct PawnlessFrame {
     }
     int kp() const { return tb_king_pairs_pawnless[k1][k2]; }
 };
+
+// Base of three restricted men for the frame's king pair: a sum of men
+// written once serves the frames with and without pawns.
+template <int A, int B, int C, class Frame>
+inline u64 E3F(const Frame& F)
+{
+    if constexpr (Frame::pawns) return E3<A, B, C>(F.kp());
+    else return E3L<A, B, C>(F.kp());
+}
 
 // Restricted man of a kind: numbered among the squares allowed beside the
 // other king k2, less the mover's king k1 when that square counts among them.

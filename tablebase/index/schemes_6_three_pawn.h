@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tablebase/index/scheme.h"
+#include "tablebase/index/schemes_5_bare.h"
 
 namespace tb_scheme {
 
@@ -167,18 +168,14 @@ struct KXYPKp {
 };
 
 // Three pieces against a pawn: no en passant. White to move: the pieces as in
-// the five-man tables, but in the frame with pawns, and the black pawn last
-// on its 48 squares. Black to move: the pawn restricted, the pieces free.
+// the five-man tables (their sums), but in the frame with pawns, and the black
+// pawn last on its 48 squares. Black to move: the pawn restricted, the pieces free.
 template <int X, int, int, int>
 struct KXXXKp {
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
-        Restricted<X> R(F.k1, F.k2);
-        u32 a = F(man<X>(W, 0)), b = F(man<X>(W, 1)), c = F(man<X>(W, 2));
-        sort3(a, b, c);
-        u64 A = E3<X, X, X>(F.kp()) + C3(R.r(c)) + C2(R.r(b)) + R.r(a);
-        return A * 48 + (F(man<tbP>(B)) - 8);
+        return KXXXK<X, 0, 0, 0>::s(F, W) * 48 + (F(man<tbP>(B)) - 8);
     }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
@@ -199,12 +196,7 @@ struct KXYYKp {
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
-        Restricted<X> RX(F.k1, F.k2);
-        Restricted<Y> RY(F.k1, F.k2);
-        u32 a = F(man<Y>(W, 0)), b = F(man<Y>(W, 1));
-        sort2(a, b);
-        u64 A = E3<X, Y, Y>(F.kp()) + (C2(RY.r(b)) + RY.r(a)) * RX.n() + RX.r(F(man<X>(W)));
-        return A * 48 + (F(man<tbP>(B)) - 8);
+        return KXYYK<X, Y, 0, 0>::s(F, W) * 48 + (F(man<tbP>(B)) - 8);
     }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
@@ -225,12 +217,7 @@ struct KXXYKp {
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
-        Restricted<X> RX(F.k1, F.k2);
-        Restricted<Y> RY(F.k1, F.k2);
-        u32 a = F(man<X>(W, 0)), b = F(man<X>(W, 1));
-        sort2(a, b);
-        u64 A = E3<X, X, Y>(F.kp()) + (C2(RX.r(b)) + RX.r(a)) * RY.n() + RY.r(F(man<Y>(W)));
-        return A * 48 + (F(man<tbP>(B)) - 8);
+        return KXXYK<X, Y, 0, 0>::s(F, W) * 48 + (F(man<tbP>(B)) - 8);
     }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
@@ -250,12 +237,7 @@ struct KXYZKp {
     static u64 w(const u32* W, const u32* B, u32, int32_t inv)
     {
         PawnFrame F(king(W), king(B), inv);
-        Restricted<X> RX(F.k1, F.k2);
-        Restricted<Y> RY(F.k1, F.k2);
-        Restricted<Z> RZ(F.k1, F.k2);
-        u64 A = E3<X, Y, Z>(F.kp()) + (RX.r(F(man<X>(W))) * RY.n() + RY.r(F(man<Y>(W)))) * RZ.n() +
-                RZ.r(F(man<Z>(W)));
-        return A * 48 + (F(man<tbP>(B)) - 8);
+        return KXYZK<X, Y, Z, 0>::s(F, W) * 48 + (F(man<tbP>(B)) - 8);
     }
     static u64 b(const u32* W, const u32* B, u32, int32_t inv)
     {
