@@ -98,14 +98,7 @@ TEST_F(IndexValues, Enumeration)
     EXPECT_EQ(tb_enum2[tbN][tbP][1806], 4648581u);
 }
 
-struct Case {
-    const char* table;
-    int side;
-    const char* white;
-    const char* black;
-    const char* ep;
-    uint64_t index;
-};
+using Case = tbtest::WorkedCase;
 
 const Case cases[] = {
     {"kpk", 0, "Ke1 Pe2", "Ke8", "-", 10487},
@@ -123,11 +116,9 @@ const Case cases[] = {
 TEST_F(IndexValues, WorkedPositions)
 {
     for (const Case& c : cases) {
-        auto w = men(c.white), b = men(c.black);
-        uint32_t ep = std::string(c.ep) == "-" ? 127u : static_cast<uint32_t>(square(c.ep));
         TbIndexFunction fn = tbtest::index_fn(c.table, c.side);
         ASSERT_NE(fn, nullptr) << c.table;
-        EXPECT_EQ(fn(w.slots, b.slots, ep, 0), c.index) << c.table << " " << c.side << " " << c.white << " / " << c.black;
+        EXPECT_EQ(tbtest::index_of(fn, c), c.index) << c.table << " " << c.side << " " << c.white << " / " << c.black;
     }
 }
 

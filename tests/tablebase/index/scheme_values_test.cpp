@@ -2,36 +2,22 @@
 // hand from the layout of the tables.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <iterator>
 
 #include "tablebase/index/enumeration.h"
 #include "tb_positions.h"
 
 namespace {
 
-struct Case {
-    const char* table;
-    int side;
-    const char* white;
-    const char* black;
-    const char* ep;
-    uint64_t index;
-};
-
-uint64_t index_of(const Case& c)
-{
-    auto w = tbtest::men(c.white), b = tbtest::men(c.black);
-    uint32_t ep = std::string(c.ep) == "-" ? 127u : static_cast<uint32_t>(tbtest::square(c.ep));
-    return tbtest::index_fn(c.table, c.side)(w.slots, b.slots, ep, 0);
-}
+using Case = tbtest::WorkedCase;
 
 void expect_cases(const Case* cases, size_t n)
 {
     init_enumerations();
     for (size_t i = 0; i < n; ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(index_of(c), c.index) << c.table << (c.side ? " b: " : " w: ") << c.white << " / " << c.black
-                                        << " ep " << c.ep;
+        EXPECT_EQ(tbtest::index_of(tbtest::index_fn(c.table, c.side), c), c.index)
+            << c.table << (c.side ? " b: " : " w: ") << c.white << " / " << c.black << " ep " << c.ep;
     }
 }
 

@@ -320,4 +320,11 @@ uint64_t index_of(TbIndexFunction fn, const std::vector<Man>& kinds, const Posit
     return fn(w.slots, b.slots, p.ep, invert);
 }
 
+uint64_t index_of(TbIndexFunction fn, const WorkedCase& c)
+{
+    Men w = men(c.white), b = men(c.black);
+    uint32_t ep = std::string(c.ep) == "-" ? 127u : static_cast<uint32_t>(square(c.ep));
+    return fn(w.slots, b.slots, ep, 0);
+}
+
 } // namespace tbtest

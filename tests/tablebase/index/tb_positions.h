@@ -84,4 +84,16 @@ Position random_legal(const std::vector<Man>& kinds, int side, Random& rng, bool
 
 uint64_t index_of(TbIndexFunction fn, const std::vector<Man>& kinds, const Position& p, int32_t invert = 0);
 
+// A position written out by hand ("Ke1 Pa2", the en-passant square or "-")
+// with the index the table's layout gives it.
+struct WorkedCase {
+    const char* table;
+    int side;
+    const char* white;
+    const char* black;
+    const char* ep;
+    uint64_t index;
+};
+uint64_t index_of(TbIndexFunction fn, const WorkedCase& c);
+
 } // namespace tbtest
