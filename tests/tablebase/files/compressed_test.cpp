@@ -253,7 +253,7 @@ TEST(OpenCompressed, LocatesEveryBlockFromItsCheckpoint)
             Bytes part = b % 3 == 1 ? random_bytes(8192, b) : table_bytes(8192, b);
             plain.insert(plain.end(), part.begin(), part.end());
         }
-        plain.resize(plain.size() - 92);
+        plain.erase(plain.end() - 92, plain.end());
         std::vector<uint32_t> stored;
         Bytes f = write_emd(plain, {}, &stored);
         FILE* file = memory_file(f);

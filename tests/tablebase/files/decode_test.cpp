@@ -172,7 +172,7 @@ TEST(DecodeBlock, RefusesBlocksThatDoNotFitOrDoNotCheck)
 
     // A file cut short inside its last block.
     Bytes cut = write_emd(table_bytes(30000, 3));
-    cut.resize(cut.size() - 10);
+    cut.erase(cut.end() - 10, cut.end());
     EXPECT_EQ(decode_all(cut).err, 235778);
 }
 
