@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -123,6 +124,10 @@ private:
     bool AddPosition(uint32_t key, int game);
     bool PosReindex();
     bool PlayerReindex();
+    // Builds one index afresh from the live games, counting its entries in
+    // entries; add enters a game's keys.
+    bool ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, const char* extension,
+                    int stateOffset, int64_t entriesPerGame, const std::function<bool(Game&, int)>& add);
 
     std::string FileName(const char* extension) const { return name + extension; }
     bool ValidNumber(int n) const { return open && n >= 1 && static_cast<uint32_t>(n) <= nrGames; }
@@ -140,6 +145,9 @@ private:
     // Next candidate of a search, from the index or the scan; 0 at the end.
     int NextCandidate(IndexFile* index, int& nextScan);
     bool SetCandidate(IndexFile* index, int& nextScan, int n);
+    // The next candidate that is live and matches, counted in the statistics;
+    // 0 at the end or at a game that cannot be read.
+    int NextMatch(IndexFile* index, int& nextScan, const std::function<bool(Game&)>& matches);
     void NewStatistics(bool perMove);
     // Name of a temporary set made beside this database.
     std::string TempName(const char* prefix) const;

@@ -60,29 +60,30 @@ bool Database::PlayerIndex(bool on) {
 
 // A build that stops half-way leaves the state at "to be built": an index
 // missing games must never count as present.
-bool Database::PosReindex() {
-    if (posState == kIndexOn || posState == kIndexOff) {
-        posIndex.Close();
-        osDelete(FileName(".fpi").c_str());
+bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, const char* extension,
+                          int stateOffset, int64_t entriesPerGame, const std::function<bool(Game&, int)>& add) {
+    if (state == kIndexOn || state == kIndexOff) {
+        index.Close();
+        osDelete(FileName(extension).c_str());
     }
-    if (posState == kIndexPresent)
+    if (state == kIndexPresent)
         return false;
-    if (posState != kIndexOn) {
-        posState = kIndexAbsent;
-        return PutHeader8(kOffsetPosState, posState);
+    if (state != kIndexOn) {
+        state = kIndexAbsent;
+        return PutHeader8(stateOffset, state);
     }
     std::printf("%s\n", dbMessage(24));
-    auto fail = [this](uint8_t state) {
-        posIndex.Close();
-        posState = state;
-        PutHeader8(kOffsetPosState, posState);
+    auto fail = [&](uint8_t failedState) {
+        index.Close();
+        state = failedState;
+        PutHeader8(stateOffset, state);
         Flush();
         return true;
     };
-    posState = kIndexPresent;
-    if (posIndex.Create(FileName(".fpi").c_str(), clampExpected(int64_t{nrGames} * 100)))
+    state = kIndexPresent;
+    if (index.Create(FileName(extension).c_str(), clampExpected(int64_t{nrGames} * entriesPerGame)))
         return fail(kIndexAbsent);
-    nrPositions = 0;
+    entries = 0;
     int indexed = 0;
     for (uint32_t g = 1; g <= nrGames; g++) {
         int deleted = 0;
@@ -91,10 +92,7 @@ bool Database::PosReindex() {
             return fail(kIndexOn);
         bool failed = false;
         if (!deleted) {
-            game->TakebackAll();
-            do
-                failed = AddPosition(game->Hash32(), static_cast<int>(g));
-            while (!failed && !game->PlayMove());
+            failed = add(*game, static_cast<int>(g));
             if (++indexed % 10 == 0)
                 progressLine(indexed, 22, "\r");
         }
@@ -103,57 +101,27 @@ bool Database::PosReindex() {
         if (failed)
             return fail(kIndexOn);
     }
-    if (posIndex.Flush())
+    if (index.Flush())
         return fail(kIndexOn);
     progressLine(indexed, 22, "\n");
     return false;
 }
 
+bool Database::PosReindex() {
+    return ReindexOne(posState, posIndex, nrPositions, ".fpi", kOffsetPosState, 100, [this](Game& game, int g) {
+        bool failed;
+        game.TakebackAll();
+        do
+            failed = AddPosition(game.Hash32(), g);
+        while (!failed && !game.PlayMove());
+        return failed;
+    });
+}
+
 bool Database::PlayerReindex() {
-    if (playerState == kIndexOn || playerState == kIndexOff) {
-        playerIndex.Close();
-        osDelete(FileName(".fsi").c_str());
-    }
-    if (playerState == kIndexPresent)
-        return false;
-    if (playerState != kIndexOn) {
-        playerState = kIndexAbsent;
-        return PutHeader8(kOffsetPlayerState, playerState);
-    }
-    std::printf("%s\n", dbMessage(24));
-    auto fail = [this](uint8_t state) {
-        playerIndex.Close();
-        playerState = state;
-        PutHeader8(kOffsetPlayerState, playerState);
-        Flush();
-        return true;
-    };
-    playerState = kIndexPresent;
-    if (playerIndex.Create(FileName(".fsi").c_str(), clampExpected(int64_t{nrGames} * 2)))
-        return fail(kIndexAbsent);
-    nrPlayers = 0;
-    int indexed = 0;
-    for (uint32_t g = 1; g <= nrGames; g++) {
-        int deleted = 0;
-        Game* game = Get(static_cast<int>(g), deleted);
-        if (!game)
-            return fail(kIndexOn);
-        bool failed = false;
-        if (!deleted) {
-            failed = AddPlayer(tagText(*game, kTagWhite).c_str(), 0, static_cast<int>(g)) ||
-                     AddPlayer(tagText(*game, kTagBlack).c_str(), 1, static_cast<int>(g));
-            if (++indexed % 10 == 0)
-                progressLine(indexed, 22, "\r");
-        }
-        delete game;
-        lastRead = 0;
-        if (failed)
-            return fail(kIndexOn);
-    }
-    if (playerIndex.Flush())
-        return fail(kIndexOn);
-    progressLine(indexed, 22, "\n");
-    return false;
+    return ReindexOne(playerState, playerIndex, nrPlayers, ".fsi", kOffsetPlayerState, 2, [this](Game& game, int g) {
+        return AddPlayer(tagText(game, kTagWhite).c_str(), 0, g) || AddPlayer(tagText(game, kTagBlack).c_str(), 1, g);
+    });
 }
 
 bool Database::Reindex() {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "chessdb/Database.h"
 #include "chessdb/Filter.h"
 #include "chessdb/Game.h"
@@ -65,6 +67,24 @@ bool Database::SetCandidate(IndexFile* index, int& nextScan, int n) {
     return index->FindSet(n);
 }
 
+int Database::NextMatch(IndexFile* index, int& nextScan, const std::function<bool(Game&)>& matches) {
+    for (;;) {
+        const int c = NextCandidate(index, nextScan);
+        if (c == 0)
+            return 0;
+        int deleted = 0;
+        Game* game = Get(c, deleted);
+        if (!game)
+            return 0;
+        const bool found = !deleted && matches(*game);
+        if (found)
+            stats->Count(resultCode(*game));
+        delete game;
+        if (found)
+            return c;
+    }
+}
+
 bool Database::StartPlayerSearch(const char* player, int side) {
     if (!player)
         return true;
@@ -91,26 +111,11 @@ bool Database::StartPlayerSearch(const char* player, int side) {
 int Database::FindPlayerNextGame(int side) {
     if (!open || !stats)
         return 0;
-    for (;;) {
-        const int c = NextCandidate(playerByIndex ? &playerIndex : nullptr, nextPlayerGame);
-        if (c == 0)
-            return 0;
-        int deleted = 0;
-        Game* game = Get(c, deleted);
-        if (!game)
-            return 0;
-        bool found = false;
-        if (!deleted) {
-            Tag* tag = game->GetTag(side == 0 ? kTagWhite : kTagBlack);
-            std::string text = tag ? tag->TagStrValue() : "";
-            found = beginsWithName(text.c_str(), searchName.c_str());
-            if (found)
-                stats->Count(resultCode(*game));
-        }
-        delete game;
-        if (found)
-            return c;
-    }
+    return NextMatch(playerByIndex ? &playerIndex : nullptr, nextPlayerGame, [&](Game& game) {
+        Tag* tag = game.GetTag(side == 0 ? kTagWhite : kTagBlack);
+        const std::string text = tag ? tag->TagStrValue() : "";
+        return beginsWithName(text.c_str(), searchName.c_str());
+    });
 }
 
 bool Database::FindPlayerSetGame(int n) {
@@ -130,37 +135,25 @@ bool Database::StartPositionSearch(const Position& position) {
 int Database::FindPositionNextGame() {
     if (!open || !stats || !moveStats || !searchPosition)
         return 0;
-    for (;;) {
-        const int c = NextCandidate(positionByIndex ? &posIndex : nullptr, nextPositionGame);
-        if (c == 0)
-            return 0;
-        int deleted = 0;
-        Game* game = Get(c, deleted);
-        if (!game)
-            return 0;
-        const bool found = !deleted && reaches(*game, *searchPosition);
-        if (found) {
-            const int code = resultCode(*game);
-            stats->Count(code);
-            if (const PlayedMove* next = game->GetNextMove()) {
-                MoveStatistics* entry = nullptr;
-                for (bool end = moveStats->First(); !end; end = moveStats->Next())
-                    if (moveStats->Element()->GetMove() == *next) {
-                        entry = moveStats->Element();
-                        break;
-                    }
-                if (!entry) {
-                    moveStats->AddLast(MoveStatistics(Move(next->From(), next->To(), next->Promotion())));
-                    moveStats->Last();
+    return NextMatch(positionByIndex ? &posIndex : nullptr, nextPositionGame, [&](Game& game) {
+        if (!reaches(game, *searchPosition))
+            return false;
+        if (const PlayedMove* next = game.GetNextMove()) {
+            MoveStatistics* entry = nullptr;
+            for (bool end = moveStats->First(); !end; end = moveStats->Next())
+                if (moveStats->Element()->GetMove() == *next) {
                     entry = moveStats->Element();
+                    break;
                 }
-                entry->Count(code);
+            if (!entry) {
+                moveStats->AddLast(MoveStatistics(Move(next->From(), next->To(), next->Promotion())));
+                moveStats->Last();
+                entry = moveStats->Element();
             }
+            entry->Count(resultCode(game));
         }
-        delete game;
-        if (found)
-            return c;
-    }
+        return true;
+    });
 }
 
 bool Database::FindPositionSetGame(int n) {
@@ -181,21 +174,8 @@ bool Database::StartFilterSearch(const Position& position, const Filter& filter)
 int Database::FindFilterNextGame() {
     if (!open || !stats || !searchFilter || !searchPosition)
         return 0;
-    for (;;) {
-        const int c = NextCandidate(filterUsesIndex ? &posIndex : nullptr, nextFilterGame);
-        if (c == 0)
-            return 0;
-        int deleted = 0;
-        Game* game = Get(c, deleted);
-        if (!game)
-            return 0;
-        const bool found = !deleted && searchFilter->Match(*game, *searchPosition);
-        if (found)
-            stats->Count(resultCode(*game));
-        delete game;
-        if (found)
-            return c;
-    }
+    return NextMatch(filterUsesIndex ? &posIndex : nullptr, nextFilterGame,
+                     [&](Game& game) { return searchFilter->Match(game, *searchPosition); });
 }
 
 bool Database::FindFilterSetGame(int n) {
