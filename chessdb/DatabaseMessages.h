@@ -1,4 +1,5 @@
-// The numbered texts the database's progress and error lines are made of.
+// The numbered texts the library's progress and error lines are made of; a
+// number the messages file did not give reads as an empty text.
 #pragma once
 
 #include "chessdb/Messages.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chessdb/Game.h"
-#include "chessdb/Messages.h"
+#include "chessdb/DatabaseMessages.h"
 
 // PGN reading: one pass over the characters with one character of
 // look-ahead, as the importer reads whole files game by game.
@@ -16,20 +16,19 @@ const int maxTagValue = 80;
 const int maxToken = 11;
 const int maxOpenVariations = 100;
 
-const char* messageText(int n)
-{
-    const char* text = mess.Str(n);
-    return text ? text : "";
-}
-
 void error(int n)
 {
-    std::cout << messageText(3) << ": " << messageText(n) << std::endl;
+    std::cout << dbMessage(3) << ": " << dbMessage(n) << std::endl;
 }
 
 void error(int n, int line)
 {
-    std::cout << messageText(3) << ": " << messageText(n) << ' ' << line << std::endl;
+    std::cout << dbMessage(3) << ": " << dbMessage(n) << ' ' << line << std::endl;
+}
+
+void resetFailed(int line)
+{
+    std::cout << dbMessage(3) << ": Resetting the game failed " << dbMessage(10) << ' ' << line << std::endl;
 }
 
 bool isBlank(int c)
@@ -50,27 +49,9 @@ bool isDigit(int c)
 // Result of the helpers below: go on, or end the call with this answer.
 enum class Step { Go, Fail };
 
-// Passes over characters up to (and including) the stop character. A line
-// feed inside a tag pair and the end of the stream are errors.
-Step skipTo(std::FILE* f, int stop, int& line)
-{
-    for (;;) {
-        const int c = std::getc(f);
-        if (c == EOF) {
-            error(4);
-            return Step::Fail;
-        }
-        if (c == '\n') {
-            ++line;
-            error(6, line);
-            return Step::Fail;
-        }
-        if (c == stop)
-            return Step::Go;
-    }
-}
-
-// Reads up to the stop character, keeping at most limit characters.
+// Reads up to (and including) the stop character, keeping at most limit
+// characters. A line feed inside a tag pair and the end of the stream are
+// errors.
 Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& line)
 {
     text.clear();
@@ -90,6 +71,12 @@ Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& l
         if (text.size() < limit)
             text += static_cast<char>(c);
     }
+}
+
+Step skipTo(std::FILE* f, int stop, int& line)
+{
+    std::string ignored;
+    return readTo(f, stop, 0, ignored, line);
 }
 
 // The variation of a first move cannot be held by the tree (the first move
@@ -125,8 +112,7 @@ bool Game::PGNRead(std::FILE* f, int& line)
     if (!f)
         return true;
     if (New()) {
-        std::cout << messageText(3) << ": Resetting the game failed " << messageText(10) << ' '
-                  << line << std::endl;
+        resetFailed(line);
         return true;
     }
     bool tagSeen = false;
@@ -156,8 +142,7 @@ bool Game::PGNRead(std::FILE* f, int& line)
             savedPositions.clear();
             savedNodes.clear();
             if (New()) {
-                std::cout << messageText(3) << ": Resetting the game failed " << messageText(10)
-                          << ' ' << line << std::endl;
+                resetFailed(line);
                 return true;
             }
             continue;
@@ -167,19 +152,10 @@ bool Game::PGNRead(std::FILE* f, int& line)
             while ((c = std::getc(f)) == ' ') {
             }
             std::string name;
-            for (; c != ' '; c = std::getc(f)) {
-                if (c == EOF) {
-                    error(4);
-                    return true;
-                }
-                if (c == '\n') {
-                    ++line;
-                    error(6, line);
-                    return true;
-                }
-                if (name.size() < static_cast<std::size_t>(maxText))
-                    name += static_cast<char>(c);
-            }
+            if (c != EOF)
+                std::ungetc(c, f);
+            if (readTo(f, ' ', maxText, name, line) == Step::Fail)
+                return true;
             const int key = TagKeyNr(name.c_str());
             if (key == 0) {
                 if (skipTo(f, ']', line) == Step::Fail)
@@ -332,8 +308,8 @@ bool Game::PGNRead(std::FILE* f, int& line)
             }
             if (PlayMove(token.c_str())) {
                 DisplayPosition(std::cout);
-                std::cout << messageText(3) << ": " << messageText(9) << ' ' << token << ' '
-                          << messageText(10) << ' ' << line << std::endl;
+                std::cout << dbMessage(3) << ": " << dbMessage(9) << ' ' << token << ' '
+                          << dbMessage(10) << ' ' << line << std::endl;
                 return true;
             }
             if (glyph)

@@ -287,6 +287,8 @@ TEST(PGN, MalformedInputGivesNumberedErrors)
         {"[Event \"x\"]\n1. e4 e5 2-0\n", 13, true},
         {"[Event \"x\n\"]\n1. e4 *\n", 6, true},
         {"[Event \"x\"", 4, false},
+        {"[Eve", 4, false},
+        {"[\nEvent \"x\"]\n1. e4 *\n", 6, true},
         {"[FEN \"8/8/8 w - -\"]\n1. e4 *\n", 7, false},
         {"[Event \"x\"]\n1. e4 e5 2. Nf3 Nc6 3. Bb", 4, false},
         {"[Event \"x\"]\n1. e4 e5 2. e", 4, false},
