@@ -11,32 +11,12 @@
 
 #include "chessdb/Game.h"
 #include "chessdb/Messages.h"
+#include "pgn_text.h"
 
 namespace {
 
 const bool libraryReady =
     (InitializePosition(), mess.Read(ZORVA_SOURCE_DIR "/data/english.lng"), true);
-
-std::FILE* streamOf(const std::string& text)
-{
-    std::FILE* f = std::tmpfile();
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    return f;
-}
-
-std::string pgnOf(Game& game)
-{
-    std::FILE* f = std::tmpfile();
-    std::FILE* copy = fdopen(dup(fileno(f)), "r");
-    game.PGNWrite(f);
-    std::rewind(copy);
-    std::string text;
-    for (int c; (c = std::fgetc(copy)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(copy);
-    return text;
-}
 
 struct ReadResult
 {

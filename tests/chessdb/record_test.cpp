@@ -11,6 +11,7 @@
 #include "chessdb/File32.h"
 #include "chessdb/Game.h"
 #include "chessdb/Messages.h"
+#include "pgn_text.h"
 
 namespace {
 
@@ -53,20 +54,6 @@ bool readBack(const Bytes& bytes, Game& game, int* deleted = nullptr)
     file.Close();
     std::remove(name.c_str());
     return failed;
-}
-
-// The PGN text of a game, to compare whole trees with comments and glyphs.
-std::string pgnOf(Game& game)
-{
-    std::FILE* f = std::tmpfile();
-    std::FILE* copy = fdopen(dup(fileno(f)), "r");
-    game.PGNWrite(f);
-    std::rewind(copy);
-    std::string text;
-    for (int c; (c = std::fgetc(copy)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(copy);
-    return text;
 }
 
 const Bytes rosterTags = {0xFE, 0x01, 0x3F, 0x00, 0x02, 0x3F, 0x00, 0x03, 0x00, 0x00, 0x00,

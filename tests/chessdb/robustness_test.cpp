@@ -10,6 +10,7 @@
 #include "chessdb/File32.h"
 #include "chessdb/Game.h"
 #include "chessdb/Messages.h"
+#include "pgn_text.h"
 
 // Damaged input of every kind must be refused or read, never crash: these
 // run many mutated texts through the readers (under the sanitizers in CI).
@@ -91,9 +92,7 @@ TEST_F(DamagedInput, MutatedPGNAndRecords)
                             "2... Rh7?? 3. Kg2 1-0\n\n";
     Game source;
     int line = 0;
-    std::FILE* f = std::tmpfile();
-    std::fputs(pgn.c_str(), f);
-    std::rewind(f);
+    std::FILE* f = streamOf(pgn);
     ASSERT_FALSE(source.PGNRead(f, line));
     std::fclose(f);
     ASSERT_EQ(source.NrMoves(), 4);
