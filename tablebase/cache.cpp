@@ -149,8 +149,7 @@ static bool load_block(TbDescriptor& desc, int side, int extent, uint32_t block,
         if (!file) {
             // Handles held for other tables may be what is missing.
             close_tb_files();
-            if (!file)
-                file = std::fopen(name, "rb");
+            file = std::fopen(name, "rb");
             if (!file)
                 return false;
         }
