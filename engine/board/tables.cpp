@@ -332,32 +332,23 @@ void init_bitboards()
     }
 }
 
-uint64_t build_occupied_r90()
+namespace {
+
+// Bit k of the turned set is the occupancy of the board square squares[k].
+uint64_t turned_occupancy(const int32_t (&squares)[64])
 {
     uint64_t b = 0;
     for (int k = 0; k < 64; k++)
-        if (occupied & square_bit(r90_squares[k]))
+        if (occupied & square_bit(squares[k]))
             b |= square_bit(k);
     return b;
 }
 
-uint64_t build_occupied_a1h8()
-{
-    uint64_t b = 0;
-    for (int k = 0; k < 64; k++)
-        if (occupied & square_bit(a1h8_squares[k]))
-            b |= square_bit(k);
-    return b;
-}
+}  // namespace
 
-uint64_t build_occupied_a8h1()
-{
-    uint64_t b = 0;
-    for (int k = 0; k < 64; k++)
-        if (occupied & square_bit(a8h1_squares[k]))
-            b |= square_bit(k);
-    return b;
-}
+uint64_t build_occupied_r90() { return turned_occupancy(r90_squares); }
+uint64_t build_occupied_a1h8() { return turned_occupancy(a1h8_squares); }
+uint64_t build_occupied_a8h1() { return turned_occupancy(a8h1_squares); }
 
 namespace {
 
