@@ -184,7 +184,8 @@ void init_board()
         men_count++;
         const bool white = piece > 0;
         (white ? white_men : black_men) |= bit;
-        switch (white ? piece : -piece) {
+        const int type = white ? piece : -piece;
+        switch (type) {
         case 1:
             pawn_count++;
             (white ? white_pawn_material : black_pawn_material) += piece_value[1];
@@ -196,7 +197,6 @@ void init_board()
         case 5: (white ? white_queens : black_queens) |= bit; break;
         default: (white ? white_king_sq : black_king_sq) = q; break;
         }
-        const int type = white ? piece : -piece;
         if (type >= 2 && type <= 5)
             (white ? white_piece_material : black_piece_material) += piece_value[type];
     }
