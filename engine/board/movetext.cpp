@@ -45,15 +45,13 @@ const char* coord_move_text(EngineMove move)
         return move_text;
     }
     const int from = move_from(move), to = move_to(move);
+    char letter[2] = {0, 0};
     if (move_flags(move) & mf_promotion) {
         const int p = move_promotion(move);
-        const char letter = p == 2 ? 'n' : p == 3 ? 'b' : p == 4 ? 'r' : 'q';
-        std::snprintf(move_text, sizeof move_text, "%c%d%c%d%c", file_letter(from), 8 - (from >> 3),
-                      file_letter(to), 8 - (to >> 3), letter);
-    } else {
-        std::snprintf(move_text, sizeof move_text, "%c%d%c%d", file_letter(from), 8 - (from >> 3),
-                      file_letter(to), 8 - (to >> 3));
+        letter[0] = p == 2 ? 'n' : p == 3 ? 'b' : p == 4 ? 'r' : 'q';
     }
+    std::snprintf(move_text, sizeof move_text, "%c%d%c%d%s", file_letter(from), rank_number(from),
+                  file_letter(to), rank_number(to), letter);
     return move_text;
 }
 
@@ -102,10 +100,9 @@ int find_root_move_text(const char* text)
     if (found < 0 || !(move_flags(move_stack[found].move) & mf_promotion))
         return found;
     // A promotion without a known letter is to a queen.
-    int promotion = text[4] == 'B' || text[4] == 'b'   ? 3
-                    : text[4] == 'N' || text[4] == 'n' ? 2
-                    : text[4] == 'R' || text[4] == 'r' ? 4
-                                                       : 5;
+    int promotion = promotion_of_letter(text[4]);
+    if (promotion == 0)
+        promotion = 5;
     for (int i = found; i < first_move[1]; i++)
         if (move_from(move_stack[i].move) == from && move_to(move_stack[i].move) == to &&
             move_promotion(move_stack[i].move) == promotion)
@@ -200,7 +197,7 @@ const char* engine_move_text(EngineMove move)
         promotion[0] = p == 2 ? 'N' : p == 3 ? 'B' : p == 4 ? 'R' : 'Q';
     }
     std::snprintf(move_text, sizeof move_text, "%s%c%d%c%c%d%s", letter, file_letter(from),
-                  8 - (from >> 3), (flags & mf_capture) ? 'x' : '-', file_letter(to), 8 - (to >> 3),
+                  rank_number(from), (flags & mf_capture) ? 'x' : '-', file_letter(to), rank_number(to),
                   promotion);
     return move_text;
 }
