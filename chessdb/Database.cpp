@@ -11,13 +11,6 @@ constexpr int kOpenRead = 0;
 constexpr int kOpenReadWrite = File::kReadWrite | File::kBinary;
 constexpr int kCreate = File::kWrite | File::kReadWrite | File::kBinary;
 
-constexpr int kOffsetGames = 4;
-constexpr int kOffsetDeleted = 8;
-constexpr int kOffsetPositions = 12;
-constexpr int kOffsetPlayers = 16;
-constexpr int kOffsetPosState = 20;
-constexpr int kOffsetPlayerState = 21;
-
 FileLoc at(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }
 
 }  // namespace

@@ -114,6 +114,15 @@ public:
     void DisplayStats(std::ostream& os) const;
 
 private:
+    // Places of the header's fields in ".fdb": the version word at 0, then
+    // the counters (32-bit) and the index states (8-bit).
+    static constexpr int kOffsetGames = 4;
+    static constexpr int kOffsetDeleted = 8;
+    static constexpr int kOffsetPositions = 12;
+    static constexpr int kOffsetPlayers = 16;
+    static constexpr int kOffsetPosState = 20;
+    static constexpr int kOffsetPlayerState = 21;
+
     bool Flush();
     // Create under a base name taken whole: the temporary sets beside a
     // database may need a few characters more than a base name keeps.

@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr int kOffsetGames = 4;
-constexpr int kOffsetDeleted = 8;
-constexpr int kOffsetPositions = 12;
-constexpr int kOffsetPlayers = 16;
-
 // Index entries carry the game number in 24 bits.
 constexpr uint32_t kMaxIndexedGame = 0xFFFFFF;
 // The locations file is addressed with 32-bit positions, 4 bytes a game.

@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr int kOffsetPositions = 12;
-constexpr int kOffsetPlayers = 16;
-constexpr int kOffsetPosState = 20;
-constexpr int kOffsetPlayerState = 21;
-
 int32_t clampExpected(int64_t n) {
     return static_cast<int32_t>(std::clamp<int64_t>(n, 0, INT32_MAX));
 }
@@ -61,7 +56,8 @@ bool Database::PlayerIndex(bool on) {
 // A build that stops half-way leaves the state at "to be built": an index
 // missing games must never count as present.
 bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, const char* extension,
-                          int stateOffset, int64_t entriesPerGame, const std::function<bool(Game&, int)>& add) {
+                          int stateOffset, int64_t entriesPerGame,
+                          const std::function<bool(Game&, int)>& add) {
     if (state == kIndexOn || state == kIndexOff) {
         index.Close();
         osDelete(FileName(extension).c_str());
@@ -108,20 +104,23 @@ bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, c
 }
 
 bool Database::PosReindex() {
-    return ReindexOne(posState, posIndex, nrPositions, ".fpi", kOffsetPosState, 100, [this](Game& game, int g) {
+    auto add = [this](Game& game, int g) {
         bool failed;
         game.TakebackAll();
         do
             failed = AddPosition(game.Hash32(), g);
         while (!failed && !game.PlayMove());
         return failed;
-    });
+    };
+    return ReindexOne(posState, posIndex, nrPositions, ".fpi", kOffsetPosState, 100, add);
 }
 
 bool Database::PlayerReindex() {
-    return ReindexOne(playerState, playerIndex, nrPlayers, ".fsi", kOffsetPlayerState, 2, [this](Game& game, int g) {
-        return AddPlayer(tagText(game, kTagWhite).c_str(), 0, g) || AddPlayer(tagText(game, kTagBlack).c_str(), 1, g);
-    });
+    auto add = [this](Game& game, int g) {
+        return AddPlayer(tagText(game, kTagWhite).c_str(), 0, g) ||
+               AddPlayer(tagText(game, kTagBlack).c_str(), 1, g);
+    };
+    return ReindexOne(playerState, playerIndex, nrPlayers, ".fsi", kOffsetPlayerState, 2, add);
 }
 
 bool Database::Reindex() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "chessdb/FileLoc.h"
 
@@ -34,11 +35,11 @@ public:
     virtual bool Flush() = 0;
     virtual bool IsOpen() const = 0;
     virtual bool SeekSet(FileLoc loc) = 0;
-    virtual bool SeekEnd(int n) = 0;
-    virtual bool SeekCur(int n) = 0;
+    bool SeekEnd(int n) { return Seek(n, SEEK_END); }
+    bool SeekCur(int n) { return Seek(n, SEEK_CUR); }
     // Seek by n stored locations.
-    virtual bool SeekEndPtr(int n) = 0;
-    virtual bool SeekCurPtr(int n) = 0;
+    bool SeekEndPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_END); }
+    bool SeekCurPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_CUR); }
     virtual bool Location(FileLoc& loc) = 0;
     virtual bool ReadLoc(FileLoc& loc) = 0;
     virtual bool WriteLoc() = 0;  // a null stored location
@@ -74,8 +75,11 @@ protected:
     // Stores name; true (and an empty name) when it is missing or too long.
     bool StoreName(const char* newName);
 
-    // n bytes at the file's place; true when the file is not open or not all
-    // of them went through.
+    // What the kind of file does itself: moving, and n bytes at the file's
+    // place (true when the file is not open or not all of them went through).
+    virtual bool Seek(int64_t offset, int whence) = 0;
+    // Bytes of a stored location.
+    virtual int LocationSize() const = 0;
     virtual bool Put(const unsigned char* bytes, int n) = 0;
     virtual bool Get(unsigned char* bytes, int n) = 0;
     // The low n bytes of a number, little-endian; v is left alone on failure.

@@ -11,7 +11,7 @@ struct File32::Stream {
     std::FILE* f = nullptr;
     // C streams need a seek between a read and a following write (and back);
     // the index code alternates the two, so the stream remembers its last one.
-    enum { none, reading, writing } last = none;
+    enum Direction { none, reading, writing } last = none;
 };
 
 File32::File32() = default;
@@ -90,23 +90,17 @@ bool File32::Flush() {
 
 bool File32::IsOpen() const { return stream && stream->f; }
 
-std::FILE* File32::Reading() {
+std::FILE* File32::Ready(int direction) {
     if (!IsOpen())
         return nullptr;
-    if (stream->last == Stream::writing && fseeko(stream->f, 0, SEEK_CUR) != 0)
+    if (stream->last != Stream::none && stream->last != direction && fseeko(stream->f, 0, SEEK_CUR) != 0)
         return nullptr;
-    stream->last = Stream::reading;
+    stream->last = static_cast<Stream::Direction>(direction);
     return stream->f;
 }
 
-std::FILE* File32::Writing() {
-    if (!IsOpen())
-        return nullptr;
-    if (stream->last == Stream::reading && fseeko(stream->f, 0, SEEK_CUR) != 0)
-        return nullptr;
-    stream->last = Stream::writing;
-    return stream->f;
-}
+std::FILE* File32::Reading() { return Ready(Stream::reading); }
+std::FILE* File32::Writing() { return Ready(Stream::writing); }
 
 bool File32::Seek(int64_t offset, int whence) {
     if (!IsOpen())
@@ -121,11 +115,6 @@ bool File32::SeekSet(FileLoc loc) {
         return true;
     return Seek(pos, SEEK_SET);
 }
-
-bool File32::SeekEnd(int n) { return Seek(n, SEEK_END); }
-bool File32::SeekCur(int n) { return Seek(n, SEEK_CUR); }
-bool File32::SeekEndPtr(int n) { return Seek(int64_t{n} * 4, SEEK_END); }
-bool File32::SeekCurPtr(int n) { return Seek(int64_t{n} * 4, SEEK_CUR); }
 
 bool File32::Location(FileLoc& loc) {
     if (!IsOpen()) {

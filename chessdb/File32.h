@@ -21,10 +21,6 @@ public:
     bool Flush() override;
     bool IsOpen() const override;
     bool SeekSet(FileLoc loc) override;
-    bool SeekEnd(int n) override;
-    bool SeekCur(int n) override;
-    bool SeekEndPtr(int n) override;
-    bool SeekCurPtr(int n) override;
     bool Location(FileLoc& loc) override;
     bool ReadLoc(FileLoc& loc) override;
     bool WriteLoc() override;
@@ -39,9 +35,12 @@ private:
 
     bool OpenStream(const char* name, const char* how);
     void Release();
+    // The stream, made ready to read or write in that direction.
+    std::FILE* Ready(int direction);
     std::FILE* Reading();
     std::FILE* Writing();
-    bool Seek(int64_t offset, int whence);
+    bool Seek(int64_t offset, int whence) override;
+    int LocationSize() const override { return 4; }
     bool Put(const unsigned char* bytes, int n) override;
     bool Get(unsigned char* bytes, int n) override;
 

@@ -98,11 +98,6 @@ bool File64::SeekSet(FileLoc loc) {
     return Seek(pos, SEEK_SET);
 }
 
-bool File64::SeekEnd(int n) { return Seek(n, SEEK_END); }
-bool File64::SeekCur(int n) { return Seek(n, SEEK_CUR); }
-bool File64::SeekEndPtr(int n) { return Seek(int64_t{n} * 8, SEEK_END); }
-bool File64::SeekCurPtr(int n) { return Seek(int64_t{n} * 8, SEEK_CUR); }
-
 bool File64::Location(FileLoc& loc) {
     int64_t pos;
     if (!IsOpen() || osSeek(handle->fd, 0, SEEK_CUR, pos)) {

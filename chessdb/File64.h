@@ -22,10 +22,6 @@ public:
     bool Flush() override;
     bool IsOpen() const override;
     bool SeekSet(FileLoc loc) override;
-    bool SeekEnd(int n) override;
-    bool SeekCur(int n) override;
-    bool SeekEndPtr(int n) override;
-    bool SeekCurPtr(int n) override;
     bool Location(FileLoc& loc) override;
     bool ReadLoc(FileLoc& loc) override;
     bool WriteLoc() override;
@@ -40,7 +36,8 @@ private:
 
     bool OpenHandle(const char* name, int access, bool create, bool exclusive);
     void Release();
-    bool Seek(int64_t offset, int whence);
+    bool Seek(int64_t offset, int whence) override;
+    int LocationSize() const override { return 8; }
     bool Put(const unsigned char* bytes, int n) override;
     bool Get(unsigned char* bytes, int n) override;
 
