@@ -96,31 +96,26 @@ template <int C> int build_pawn_side() {
             passer_squares &= pawn_square<C>(s);
         } else {
             const uint64_t all = own | enemy;
+            const int ahead = s + up;
+            auto alone = [&](int q) { return (all & passed_mask<C>(s)) == square_bit(q); };
+            // Blocked, but the neighbour on file f + d, beside or behind, can
+            // force its way past.
+            auto forces = [&](int d) {
+                return ((own & square_bit(s + d)) || (board[s + d] == 0 && (own & square_bit(s - up + d)))) &&
+                       !(all & passed_mask<C>(s + d) & ~square_bit(ahead));
+            };
+            // The only pawn in its way stands diagonally ahead on file f + d,
+            // with an own pawn behind on that file to back the exchange.
+            auto levered = [&](int d) {
+                return (enemy & square_bit(ahead + d)) && (own & square_bit(s - up + d)) && alone(ahead + d);
+            };
             uint64_t cand = 0;
             bool found = false;
-            int ahead = s + up;
-            auto alone = [&](int q) { return (all & passed_mask<C>(s)) == square_bit(q); };
-            if (r >= 1 && r <= 3 && (enemy & square_bit(ahead)) && alone(ahead)) {
-                // Blocked, but a neighbour can force its way past.
-                if (f > 0 && ((own & square_bit(s - 1)) ||
-                              (board[s - 1] == 0 && (own & square_bit(s - up - 1)))) &&
-                    !(all & passed_mask<C>(s - 1) & ~square_bit(ahead))) {
-                    found = true;
-                    cand = pawn_square<C>(s - up);
-                } else if (f < 7 && ((own & square_bit(s + 1)) ||
-                                     (board[s + 1] == 0 && (own & square_bit(s - up + 1)))) &&
-                           !(all & passed_mask<C>(s + 1) & ~square_bit(ahead))) {
-                    found = true;
-                    cand = pawn_square<C>(s - up);
-                }
-            }
-            if (!found && f < 7 && (enemy & square_bit(ahead + 1)) && (own & square_bit(s - up + 1)) &&
-                alone(ahead + 1)) {
+            if (r >= 1 && r <= 3 && (enemy & square_bit(ahead)) && alone(ahead) &&
+                ((f > 0 && forces(-1)) || (f < 7 && forces(1)))) {
                 found = true;
-                cand = pawn_square<C>(s);
-            }
-            if (!found && f > 0 && (enemy & square_bit(ahead - 1)) && (own & square_bit(s - up - 1)) &&
-                alone(ahead - 1)) {
+                cand = pawn_square<C>(s - up);
+            } else if ((f < 7 && levered(1)) || (f > 0 && levered(-1))) {
                 found = true;
                 cand = pawn_square<C>(s);
             }
