@@ -136,10 +136,16 @@ private:
     // Builds one index afresh from the live games, counting its entries in
     // entries; add enters a game's keys.
     bool ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, const char* extension,
-                    int stateOffset, int64_t entriesPerGame, const std::function<bool(Game&, int)>& add);
+                    int stateOffset, int64_t entriesPerGame, bool (Database::*add)(Game&, int));
+    // Game n's entries in the position index (every main-line position) and
+    // in the player index, each while that index is present.
+    bool AddPositions(Game& game, int n);
+    bool AddPlayers(Game& game, int n);
 
     std::string FileName(const char* extension) const { return name + extension; }
     bool ValidNumber(int n) const { return open && n >= 1 && static_cast<uint32_t>(n) <= nrGames; }
+    // Where game n's record lies, from the locations file.
+    bool GameLocation(int n, FileLoc& loc);
     // Positions the games file on the record of game n.
     bool SeekGame(int n);
     bool SetDeletedByte(int n, int value);

@@ -28,11 +28,13 @@ uint32_t playerKey(const char* player, int side) {
 
 }  // namespace
 
+bool Database::GameLocation(int n, FileLoc& loc) {
+    return locations.SeekSet(at(int64_t{n} * 4)) || locations.ReadLoc(loc) || !loc.IsInitialized();
+}
+
 bool Database::SeekGame(int n) {
     FileLoc loc;
-    if (locations.SeekSet(at(int64_t{n} * 4)) || locations.ReadLoc(loc) || !loc.IsInitialized())
-        return true;
-    return games.SeekSet(loc);
+    return GameLocation(n, loc) || games.SeekSet(loc);
 }
 
 bool Database::AddPosition(uint32_t key, int game) {
@@ -53,6 +55,27 @@ bool Database::AddPlayer(const char* player, int side, int game) {
         return true;
     nrPlayers++;
     return false;
+}
+
+bool Database::AddPositions(Game& game, int n) {
+    if (posState != kIndexPresent)
+        return false;
+    game.TakebackAll();
+    do {
+        if (AddPosition(game.Hash32(), n))
+            return true;
+    } while (!game.PlayMove());
+    return false;
+}
+
+bool Database::AddPlayers(Game& game, int n) {
+    if (playerState != kIndexPresent)
+        return false;
+    Tag* white = game.GetTag(kTagWhite);
+    const std::string whiteName = white ? white->TagStrValue() : "";
+    Tag* black = game.GetTag(kTagBlack);
+    const std::string blackName = black ? black->TagStrValue() : "";
+    return AddPlayer(whiteName.c_str(), 0, n) || AddPlayer(blackName.c_str(), 1, n);
 }
 
 bool Database::Save(Game& game) {
@@ -83,21 +106,8 @@ bool Database::FastSave(Game& game) {
     if (games.SeekSet(loc) || game.DBWrite(games, gamesVersion))
         return true;
 
-    if (posState == kIndexPresent) {
-        game.TakebackAll();
-        do {
-            if (AddPosition(game.Hash32(), n))
-                return true;
-        } while (!game.PlayMove());
-    }
-    if (playerState == kIndexPresent) {
-        Tag* white = game.GetTag(kTagWhite);
-        std::string whiteName = white ? white->TagStrValue() : "";
-        Tag* black = game.GetTag(kTagBlack);
-        std::string blackName = black ? black->TagStrValue() : "";
-        if (AddPlayer(whiteName.c_str(), 0, n) || AddPlayer(blackName.c_str(), 1, n))
-            return true;
-    }
+    if (AddPositions(game, n) || AddPlayers(game, n))
+        return true;
 
     nrGames = number;
     if (PutHeader32(kOffsetPositions, nrPositions) || PutHeader32(kOffsetPlayers, nrPlayers) ||
@@ -133,7 +143,7 @@ bool Database::UnGet() {
 
 bool Database::SetDeletedByte(int n, int value) {
     FileLoc loc;
-    if (locations.SeekSet(at(int64_t{n} * 4)) || locations.ReadLoc(loc) || !loc.IsInitialized())
+    if (GameLocation(n, loc))
         return true;
     return games.SeekSet(at(loc.Value() + 1)) || games.Write8(value) || games.Flush();
 }

@@ -32,11 +32,6 @@ void progressLine(int count, int message, const char* end) {
     std::fflush(stdout);
 }
 
-std::string tagText(Game& game, int key) {
-    Tag* tag = game.GetTag(key);
-    return tag ? tag->TagStrValue() : "";
-}
-
 }  // namespace
 
 bool Database::PosIndex(bool on) {
@@ -56,8 +51,7 @@ bool Database::PlayerIndex(bool on) {
 // A build that stops half-way leaves the state at "to be built": an index
 // missing games must never count as present.
 bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, const char* extension,
-                          int stateOffset, int64_t entriesPerGame,
-                          const std::function<bool(Game&, int)>& add) {
+                          int stateOffset, int64_t entriesPerGame, bool (Database::*add)(Game&, int)) {
     if (state == kIndexOn || state == kIndexOff) {
         index.Close();
         osDelete(FileName(extension).c_str());
@@ -88,7 +82,7 @@ bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, c
             return fail(kIndexOn);
         bool failed = false;
         if (!deleted) {
-            failed = add(*game, static_cast<int>(g));
+            failed = (this->*add)(*game, static_cast<int>(g));
             if (++indexed % 10 == 0)
                 progressLine(indexed, 22, "\r");
         }
@@ -104,23 +98,13 @@ bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, c
 }
 
 bool Database::PosReindex() {
-    auto add = [this](Game& game, int g) {
-        bool failed;
-        game.TakebackAll();
-        do
-            failed = AddPosition(game.Hash32(), g);
-        while (!failed && !game.PlayMove());
-        return failed;
-    };
-    return ReindexOne(posState, posIndex, nrPositions, ".fpi", kOffsetPosState, 100, add);
+    return ReindexOne(posState, posIndex, nrPositions, ".fpi", kOffsetPosState, 100,
+                      &Database::AddPositions);
 }
 
 bool Database::PlayerReindex() {
-    auto add = [this](Game& game, int g) {
-        return AddPlayer(tagText(game, kTagWhite).c_str(), 0, g) ||
-               AddPlayer(tagText(game, kTagBlack).c_str(), 1, g);
-    };
-    return ReindexOne(playerState, playerIndex, nrPlayers, ".fsi", kOffsetPlayerState, 2, add);
+    return ReindexOne(playerState, playerIndex, nrPlayers, ".fsi", kOffsetPlayerState, 2,
+                      &Database::AddPlayers);
 }
 
 bool Database::Reindex() {
