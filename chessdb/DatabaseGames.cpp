@@ -4,6 +4,7 @@
 
 #include "chessdb/Database.h"
 #include "chessdb/Game.h"
+#include "chessdb/NamePrefix.h"
 #include "chessdb/Tag.h"
 
 // Storing, fetching, deleting and restoring games.
@@ -16,15 +17,6 @@ constexpr uint32_t kMaxIndexedGame = 0xFFFFFF;
 constexpr uint32_t kMaxGame = 0x1FFFFFFF;
 
 FileLoc at(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }
-
-uint32_t playerKey(const char* player, int side) {
-    uint32_t key = 0;
-    for (int i = 0; i < 6 && player[i]; i++)
-        key |= static_cast<uint32_t>(simpleChar(player[i])) << (5 * i);
-    if (side != 0)
-        key |= 0x80000000u;
-    return key;
-}
 
 }  // namespace
 

@@ -90,13 +90,10 @@ bool Database::StartPlayerSearch(const char* player, int side) {
         return true;
     NewStatistics(false);
     searchName = std::string(player).substr(0, kMaxName);
-    uint32_t key = 0, mask = 0;
-    for (int i = 0; i < 6 && player[i]; i++) {
-        key |= static_cast<uint32_t>(simpleChar(player[i])) << (5 * i);
+    const uint32_t key = playerKey(player, side);
+    uint32_t mask = 0;
+    for (int i = 0; i < 6 && player[i]; i++)
         mask |= 31u << (5 * i);
-    }
-    if (side != 0)
-        key |= 0x80000000u;
     // The index walks the one bucket the key's low bits choose; when the mask
     // leaves some of those bits open, names in other buckets would be missed,
     // so such a short name is searched by a scan.
