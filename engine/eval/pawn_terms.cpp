@@ -100,13 +100,11 @@ template <int C> int pawns_of() {
                 king_attack<C>() += 2;
         }
 
-        if (!(occupied & square_bit(stop))) {
+        // Free to push, or free to take.
+        if (!(occupied & square_bit(stop)) || (pawn_attacks_from<C>(s) & men<E>()))
             S += free_pawn_value[cls];
-        } else if (pawn_attacks_from<C>(s) & men<E>()) {
-            S += free_pawn_value[cls];
-        } else {
+        else
             blocked_pawns<C>() |= square_bit(s);
-        }
 
         if (pawns<E>() & square_bit(stop)) {
             if (file > 0 && (pawns<C>() & square_bit(s - 1))) S += 10;
