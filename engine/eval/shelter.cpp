@@ -75,7 +75,7 @@ template <int C> int32_t king_shelter(int ksq) {
         if (ef >= 0 && (king_side ? ef <= 2 : ef >= 5)) e->shelter_flags |= 1;
         int v = wing_value<C>(king_side);
         const int ahead = ksq + fwd<C>();
-        if (rrow<C>(ksq) >= 6 && ahead >= 0 && ahead < 64 && (enemy & square_bit(ahead))) v += 16;
+        if (rrow<C>(ksq) >= 6 && on_board(ahead) && (enemy & square_bit(ahead))) v += 16;
         return v;
     }
 
@@ -94,7 +94,7 @@ template <int C> int32_t king_shelter(int ksq) {
             // The enemy pawn nearest our own back rank.
             int q = C == W ? msb_index(ep) : lsb_index(ep);
             int in_front = q - fwd<C>();
-            if (!(in_front >= 0 && in_front < 64 && (own & square_bit(in_front)))) c += 1;
+            if (!(on_board(in_front) && (own & square_bit(in_front)))) c += 1;
         }
     }
     const int v = p + shelter_centre[c];
