@@ -61,6 +61,18 @@ template <int C> int same_bishops(int s, bool* done) {
     return s;
 }
 
+// C's pawns, if any, all on one rook file, with the defending king on that
+// file and none of them ahead of it.
+template <int C> bool king_before_rook_pawns() {
+    constexpr int E = 1 - C;
+    const uint64_t own = pawns<C>();
+    if (own & files_b_to_g) return false;
+    const int ek = king<E>(), ef = ek & 7;
+    if (!(own & file_mask[0])) return ef == 7 && !(own & front_span<C>(ek));
+    if (!(own & file_mask[7])) return ef == 0 && !(own & front_span<C>(ek));
+    return false;
+}
+
 // Rook and pawn against rook, C owning the pawn: the defences that hold.
 template <int C> bool rook_pawn_holds() {
     constexpr int E = 1 - C;
@@ -135,25 +147,7 @@ int32_t eval_endgame_scaling(int32_t s) {
 
     if (wn + bn + wb + bb + wq + bq == 0 && wr && br) {
         if (wr != br) return s;
-        bool rook_pawn_rule = false;
-        const uint64_t mid = files_b_to_g;
-        if (s > 0 && !(white_pawns & mid)) {
-            const int bf = black_king_sq & 7;
-            if (!(white_pawns & file_mask[0])) {
-                if (bf == 7 && !(white_pawns & front_span_white[black_king_sq])) rook_pawn_rule = true;
-            } else if (!(white_pawns & file_mask[7])) {
-                if (bf == 0 && !(white_pawns & front_span_white[black_king_sq])) rook_pawn_rule = true;
-            }
-        }
-        if (!rook_pawn_rule && s < 0 && !(black_pawns & mid)) {
-            const int wf = white_king_sq & 7;
-            if (!(black_pawns & file_mask[0])) {
-                if (wf == 7 && !(black_pawns & front_span_black[white_king_sq])) rook_pawn_rule = true;
-            } else if (!(black_pawns & file_mask[7])) {
-                if (wf == 0 && !(black_pawns & front_span_black[white_king_sq])) rook_pawn_rule = true;
-            }
-        }
-        if (rook_pawn_rule) return s / 5;
+        if ((s > 0 && king_before_rook_pawns<W>()) || (s < 0 && king_before_rook_pawns<B>())) return s / 5;
         if (men_count == 5 && pawn_count == 1) {
             if (white_pawns ? rook_pawn_holds<W>() : rook_pawn_holds<B>()) s /= 5;
         }
