@@ -1,22 +1,9 @@
 #include "chessdb/GameNode.h"
 
-#include <cstdlib>
-#include <new>
-
+#include "chessdb/ClassPool.h"
 #include "chessdb/Game.h"
 
 GameNode* GameNode::freeStore = nullptr;
-
-namespace {
-
-// Keeps every pool block reachable for leak checkers: blocks are never freed.
-struct PoolBlock
-{
-    PoolBlock* previous;
-};
-PoolBlock* gameNodeBlocks = nullptr;
-
-} // namespace
 
 GameNode::GameNode()
     : move(nullptr), hasComment(false), evaluation(0), evalDepth(-1), hasPV(false), next(nullptr),
@@ -219,37 +206,10 @@ GameNode*& GameNode::FreeLink(void* storage)
 
 void* GameNode::operator new(std::size_t size)
 {
-    if (size != sizeof(GameNode))
-        return ::operator new(size);
-    if (!freeStore) {
-        constexpr std::size_t offset = (sizeof(PoolBlock) + alignof(GameNode) - 1) /
-                                       alignof(GameNode) * alignof(GameNode);
-        char* raw = static_cast<char*>(std::malloc(offset + memChunk * sizeof(GameNode)));
-        if (!raw) {
-            std::fputs("FATAL ERROR: out of memory for game nodes\n", stderr);
-            std::exit(1);
-        }
-        PoolBlock* block = reinterpret_cast<PoolBlock*>(raw);
-        block->previous = gameNodeBlocks;
-        gameNodeBlocks = block;
-        GameNode* objects = reinterpret_cast<GameNode*>(raw + offset);
-        for (int i = 0; i < memChunk; ++i)
-            FreeLink(&objects[i]) = i + 1 < memChunk ? &objects[i + 1] : nullptr;
-        freeStore = objects;
-    }
-    GameNode* object = freeStore;
-    freeStore = FreeLink(object);
-    return object;
+    return poolTake(freeStore, memChunk, size, &FreeLink, "game nodes");
 }
 
 void GameNode::operator delete(void* p, std::size_t size)
 {
-    if (!p)
-        return;
-    if (size != sizeof(GameNode)) {
-        ::operator delete(p);
-        return;
-    }
-    FreeLink(p) = freeStore;
-    freeStore = static_cast<GameNode*>(p);
+    poolGive(freeStore, p, size, &FreeLink);
 }

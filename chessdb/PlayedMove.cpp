@@ -1,21 +1,13 @@
 #include "chessdb/PlayedMove.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
+#include "chessdb/ClassPool.h"
 #include "chessdb/Position.h"
 
 PlayedMove* PlayedMove::freeStore = nullptr;
 
 namespace {
-
-// Keeps every pool block reachable for leak checkers: blocks are never freed.
-struct PoolBlock
-{
-    PoolBlock* previous;
-};
-PoolBlock* playedMoveBlocks = nullptr;
 
 const char* pieceLetter(int32_t piece)
 {
@@ -132,38 +124,10 @@ PlayedMove*& PlayedMove::FreeLink(void* storage)
 
 void* PlayedMove::operator new(std::size_t size)
 {
-    // A derived class of another size cannot share the pool's slots.
-    if (size != sizeof(PlayedMove))
-        return ::operator new(size);
-    if (!freeStore) {
-        constexpr std::size_t offset = (sizeof(PoolBlock) + alignof(PlayedMove) - 1) /
-                                       alignof(PlayedMove) * alignof(PlayedMove);
-        char* raw = static_cast<char*>(std::malloc(offset + memChunk * sizeof(PlayedMove)));
-        if (!raw) {
-            std::fputs("FATAL ERROR: out of memory for played moves\n", stderr);
-            std::exit(1);
-        }
-        PoolBlock* block = reinterpret_cast<PoolBlock*>(raw);
-        block->previous = playedMoveBlocks;
-        playedMoveBlocks = block;
-        PlayedMove* objects = reinterpret_cast<PlayedMove*>(raw + offset);
-        for (int i = 0; i < memChunk; ++i)
-            FreeLink(&objects[i]) = i + 1 < memChunk ? &objects[i + 1] : nullptr;
-        freeStore = objects;
-    }
-    PlayedMove* object = freeStore;
-    freeStore = FreeLink(object);
-    return object;
+    return poolTake(freeStore, memChunk, size, &FreeLink, "played moves");
 }
 
 void PlayedMove::operator delete(void* p, std::size_t size)
 {
-    if (!p)
-        return;
-    if (size != sizeof(PlayedMove)) {
-        ::operator delete(p);
-        return;
-    }
-    FreeLink(p) = freeStore;
-    freeStore = static_cast<PlayedMove*>(p);
+    poolGive(freeStore, p, size, &FreeLink);
 }

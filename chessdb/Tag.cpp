@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
+#include "chessdb/ClassPool.h"
 #include "chessdb/File.h"
 
 Tag* Tag::freeStore = nullptr;
@@ -329,32 +329,9 @@ Tag*& Tag::FreeLink(void* storage) {
 }
 
 void* Tag::operator new(std::size_t size) {
-    // A derived class of another size cannot share the pool's slots.
-    if (size != sizeof(Tag))
-        return ::operator new(size);
-    if (!freeStore) {
-        char* block = static_cast<char*>(std::malloc(memChunk * sizeof(Tag)));
-        if (!block) {
-            std::fputs("FATAL ERROR: out of memory for tags\n", stderr);
-            std::exit(1);
-        }
-        for (int i = 0; i < memChunk; i++)
-            FreeLink(block + i * sizeof(Tag)) =
-                i + 1 < memChunk ? reinterpret_cast<Tag*>(block + (i + 1) * sizeof(Tag)) : nullptr;
-        freeStore = reinterpret_cast<Tag*>(block);
-    }
-    Tag* object = freeStore;
-    freeStore = FreeLink(object);
-    return object;
+    return poolTake(freeStore, memChunk, size, &FreeLink, "tags");
 }
 
 void Tag::operator delete(void* p, std::size_t size) {
-    if (!p)
-        return;
-    if (size != sizeof(Tag)) {
-        ::operator delete(p);
-        return;
-    }
-    FreeLink(p) = freeStore;
-    freeStore = static_cast<Tag*>(p);
+    poolGive(freeStore, p, size, &FreeLink);
 }

@@ -1,0 +1,50 @@
+// The work of the class pools of Tag, GameNode and PlayedMove: each class
+// keeps its own free-list head (freeStore), refill size (memChunk) and the
+// place of the link of a free object (FreeLink); these functions serve all
+// three. Blocks are never handed back, and stay chained through a header word
+// so that leak checkers see them as reachable.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+template <class T>
+void* poolTake(T*& freeStore, int chunk, std::size_t size, T*& (*link)(void*), const char* what)
+{
+    // A derived class of another size cannot share the pool's slots.
+    if (size != sizeof(T))
+        return ::operator new(size);
+    if (!freeStore) {
+        static void* blocks = nullptr;
+        constexpr std::size_t offset = (sizeof(void*) + alignof(T) - 1) / alignof(T) * alignof(T);
+        char* raw = static_cast<char*>(std::malloc(offset + chunk * sizeof(T)));
+        if (!raw) {
+            std::fprintf(stderr, "FATAL ERROR: out of memory for %s\n", what);
+            std::exit(1);
+        }
+        *reinterpret_cast<void**>(raw) = blocks;
+        blocks = raw;
+        T* objects = reinterpret_cast<T*>(raw + offset);
+        for (int i = 0; i < chunk; ++i)
+            link(&objects[i]) = i + 1 < chunk ? &objects[i + 1] : nullptr;
+        freeStore = objects;
+    }
+    T* object = freeStore;
+    freeStore = link(object);
+    return object;
+}
+
+template <class T>
+void poolGive(T*& freeStore, void* p, std::size_t size, T*& (*link)(void*))
+{
+    if (!p)
+        return;
+    if (size != sizeof(T)) {
+        ::operator delete(p);
+        return;
+    }
+    link(p) = freeStore;
+    freeStore = static_cast<T*>(p);
+}
