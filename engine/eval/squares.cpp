@@ -53,11 +53,9 @@ int32_t swap_off(int sq) {
     int occupant = board[sq];
     int v = see_value[std::abs(occupant)];
     int mover = occupant > 0 ? -1 : 1;  // side to capture next
-    const uint64_t wp = white_pawns, wn = white_knights, wb = white_bishops, wr = white_rooks, wq = white_queens;
-    const uint64_t bp = black_pawns, bn = black_knights, bb = black_bishops, br = black_rooks, bq = black_queens;
+    const uint64_t kinds_w[5] = {white_pawns, white_knights, white_bishops, white_rooks, white_queens};
+    const uint64_t kinds_b[5] = {black_pawns, black_knights, black_bishops, black_rooks, black_queens};
     while (att) {
-        const uint64_t kinds_w[5] = {wp, wn, wb, wr, wq};
-        const uint64_t kinds_b[5] = {bp, bn, bb, br, bq};
         const uint64_t* kinds = mover > 0 ? kinds_w : kinds_b;
         int from = -1, type = 0;
         for (int k = 0; k < 5; k++) {
@@ -91,27 +89,38 @@ int32_t swap_off(int sq) {
     return list[0];
 }
 
-int32_t unsafe_for_white(int sq) {
-    int b = attack_balance(sq);
+namespace {
+
+// A man of C on sq (a pawn where the square is empty) is lost: the enemy
+// holds the square, or an even fight for it ends in C's loss.
+template <int C> int32_t unsafe_for(int sq) {
+    const int b = attack_balance(sq) * sgn<C>();
     if (b < 0) return 1;
     if (b > 0) return 0;
-    int old = board[sq];
-    board[sq] = old == 0 ? 1 : std::abs(old);
-    int r = swap_off(sq) < 0;
+    const int old = board[sq];
+    board[sq] = pc<C>(old == 0 ? 1 : std::abs(old));
+    const int r = swap_off(sq) < 0;
     board[sq] = old;
     return r;
 }
 
-int32_t unsafe_for_black(int sq) {
-    int b = attack_balance(sq);
-    if (b > 0) return 1;
-    if (b < 0) return 0;
-    int old = board[sq];
-    board[sq] = old == 0 ? -1 : -std::abs(old);
-    int r = swap_off(sq) < 0;
-    board[sq] = old;
-    return r;
+// Opposition of C's king, counted only with White's king at least two rows
+// below Black's.
+template <int C> int32_t has_opposition() {
+    if (white_king_sq < 0 || black_king_sq < 0) return 0;
+    const int d = (white_king_sq >> 3) - (black_king_sq >> 3);
+    const int f = (white_king_sq & 7) - (black_king_sq & 7);
+    if (d < 2) return 0;
+    if (to_move<1 - C>()) return f == 0 && (d & 1) == 0;
+    if (f == 0) return d > 2;
+    if (d > 2) return 1;
+    return std::abs(f) == 1;
 }
+
+}  // namespace
+
+int32_t unsafe_for_white(int sq) { return unsafe_for<W>(sq); }
+int32_t unsafe_for_black(int sq) { return unsafe_for<B>(sq); }
 
 int32_t black_pawn_can_move() {
     for (uint64_t p = black_pawns; p;) {
@@ -130,24 +139,5 @@ int32_t msb64(uint64_t bits) {
     return msb16[bits & 0xFFFF];
 }
 
-int32_t black_has_opposition() {
-    if (white_king_sq < 0 || black_king_sq < 0) return 0;
-    int d = (white_king_sq >> 3) - (black_king_sq >> 3);
-    int f = (white_king_sq & 7) - (black_king_sq & 7);
-    if (d < 2) return 0;
-    if (side > 0) return f == 0 && (d & 1) == 0;
-    if (f == 0) return d > 2;
-    if (d > 2) return 1;
-    return std::abs(f) == 1;
-}
-
-int32_t white_has_opposition() {
-    if (white_king_sq < 0 || black_king_sq < 0) return 0;
-    int d = (white_king_sq >> 3) - (black_king_sq >> 3);
-    int f = (white_king_sq & 7) - (black_king_sq & 7);
-    if (d < 2) return 0;
-    if (side < 0) return f == 0 && (d & 1) == 0;
-    if (f == 0) return d > 2;
-    if (d > 2) return 1;
-    return std::abs(f) == 1;
-}
+int32_t white_has_opposition() { return has_opposition<W>(); }
+int32_t black_has_opposition() { return has_opposition<B>(); }
