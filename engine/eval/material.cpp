@@ -18,8 +18,7 @@ template <int C> bool rook_shut_in() {
     int rk = rel<C>(k);
     if (rk < 56) return false;
     int f = rk & 7;
-    uint64_t r = rooks<C>();
-    if (C == B) r = __builtin_bswap64(r);  // compare on White's squares
+    const uint64_t r = frame_set<C>(rooks<C>());  // compared on White's squares
     if (f <= 2) return (r & trapped_rook_a1[f]) != 0;
     if (f >= 5) return (r & trapped_rook_h1[7 - f]) != 0;
     return false;
