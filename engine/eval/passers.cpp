@@ -78,6 +78,18 @@ template <int C> int support_bonus(int s, int f, int b) {
     return v;
 }
 
+// The kings against a passer (or candidate) on s, valued at index i: our king
+// d steps off, one less where it can step onto the path, and the enemy king
+// when it stands in the pawn's square.
+template <int C> int king_nearness(int s, int i, int d) {
+    constexpr int E = 1 - C;
+    if (room<C>() & front_span<C>(s)) d -= 1;
+    int v = own_king_near[i] >> std::max(d, 0);
+    if (pe_passer_squares<C>(pawn_entry_ptr) & square_bit(king<E>()))
+        v -= enemy_king_near[i] >> std::max(0, distance[king<E>()][s + fwd<C>()] - moving<E>());
+    return v;
+}
+
 // Whether E's lone knight gets to the pawn in time.
 template <int C> bool knight_in_time(int s) {
     constexpr int E = 1 - C;
@@ -173,15 +185,7 @@ template <int C> void loop_no_enemy_pieces() {
         if (rooks<C>() & behind) v += rook_behind_passer[r];
         else if (queens<C>() & behind) v += rook_behind_passer[r] / 2;
 
-        int d = distance[ok][s] - 1;
-        if (room<C>() & path) d -= 1;
-        if (d < 0) d = 0;
-        v += own_king_near[r] >> d;
-        if (pe_passer_squares<C>(e) & square_bit(ek)) {
-            int ed = distance[ek][s + up] - bmove;
-            if (ed < 0) ed = 0;
-            v -= enemy_king_near[r] >> ed;
-        }
+        v += king_nearness<C>(s, r, distance[ok][s] - 1);
         v += support_bonus<C>(s, f, passer_support[piece_class<E>()]);
         if (occupied & square_bit(s + up)) v += passer_blocked[cls][r];
         if (v > 0) R.acc[f] += v;
@@ -199,11 +203,7 @@ template <int C> void loop_no_enemy_pieces() {
         const bool caught = to_move<E>() ? (pawn_square<C>(back) & room<E>()) != 0
                                          : (pawn_square<C>(back) & square_bit(ek)) != 0;
         if (!(front_span<C>(s + up) & occupied) && !caught) record_unstoppable<C>(t, s);
-        int d = distance[ok][s] - 1;
-        if (room<C>() & front_span<C>(s)) d -= 1;
-        if (d < 0) d = 0;
-        v += own_king_near[t] >> d;
-        if (pe_passer_squares<C>(e) & square_bit(ek)) v -= enemy_king_near[t] >> std::max(0, distance[ek][s + up] - bmove);
+        v += king_nearness<C>(s, t, distance[ok][s] - 1);
         if (v > 0) R.acc[f] += v;
     }
 }
@@ -434,7 +434,6 @@ bool queen_would_attack(int q, int k, int own_pawn) {
 template <int C> int pawn_ending() {
     constexpr int E = 1 - C;
     PawnEntry* e = pawn_entry_ptr;
-    const int up = fwd<C>();
     const int ok = king<C>(), ek = king<E>();
     const int wmove = moving<C>(), bmove = moving<E>();
     int acc[8] = {0};
@@ -477,12 +476,7 @@ template <int C> int pawn_ending() {
                     (okr == r && ekr >= r && near))
                     return 1005 + unstoppable_bonus[r];
             }
-            int d = dw;
-            if (room<C>() & path) d -= 1;
-            if (d < 0) d = 0;
-            v += own_king_near[r] >> d;
-            if (pe_passer_squares<C>(e) & square_bit(ek))
-                v -= enemy_king_near[r] >> std::max(0, distance[ek][s + up] - bmove);
+            v += king_nearness<C>(s, r, dw);
             if (v > 0) acc[f] += v;
         } else if (v > 0) {
             acc[f] += v;
