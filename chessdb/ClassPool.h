@@ -1,8 +1,8 @@
-// The work of the class pools of Tag, GameNode and PlayedMove: each class
-// keeps its own free-list head (freeStore), refill size (memChunk) and the
-// place of the link of a free object (FreeLink); these functions serve all
-// three. Blocks are never handed back, and stay chained through a header word
-// so that leak checkers see them as reachable.
+// The work of the object pools: the class pools of Tag, GameNode and
+// PlayedMove and the node pool of each List instance. Each pool keeps its own
+// free-list head, refill size and the place of the link of a free object;
+// these functions serve them all. Blocks are never handed back, and stay
+// chained through a header word so that leak checkers see them as reachable.
 #pragma once
 
 #include <cstddef>

@@ -2,11 +2,11 @@
 #define CHESSDB_LIST_H
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <utility>
+
+#include "chessdb/ClassPool.h"
 
 // Doubly linked list of copies with a built-in cursor. Lists are built and
 // dropped continually while games are read and searched, so every instance
@@ -197,46 +197,18 @@ public:
 private:
     static constexpr int memChunk = 20;
 
-    // Blocks are chained through a header word so that they stay reachable
-    // for leak checkers even though they are never freed.
-    struct Block
-    {
-        Block* previous;
-    };
-
     static Node*& FreeList()
     {
         static Node* head = nullptr;
         return head;
     }
 
-    static Block*& Blocks()
-    {
-        static Block* head = nullptr;
-        return head;
-    }
+    // A free node is linked through its next field.
+    static Node*& NextFree(void* storage) { return static_cast<Node*>(storage)->next; }
 
     static Node* TakeNode(const T& value)
     {
-        Node*& head = FreeList();
-        if (!head) {
-            constexpr std::size_t offset =
-                (sizeof(Block) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
-            void* raw = std::malloc(offset + memChunk * sizeof(Node));
-            if (!raw) {
-                std::fputs("FATAL ERROR: out of memory for list nodes\n", stderr);
-                std::exit(1);
-            }
-            Block* block = static_cast<Block*>(raw);
-            block->previous = Blocks();
-            Blocks() = block;
-            Node* nodes = reinterpret_cast<Node*>(static_cast<char*>(raw) + offset);
-            for (int i = 0; i < memChunk; ++i)
-                nodes[i].next = i + 1 < memChunk ? &nodes[i + 1] : nullptr;
-            head = nodes;
-        }
-        Node* node = head;
-        head = node->next;
+        Node* node = static_cast<Node*>(poolTake(FreeList(), memChunk, sizeof(Node), &NextFree, "list nodes"));
         ::new (static_cast<void*>(&node->element)) T(value);
         return node;
     }
@@ -244,8 +216,7 @@ private:
     static void ReleaseNode(Node* node)
     {
         node->element.~T();
-        node->next = FreeList();
-        FreeList() = node;
+        poolGive(FreeList(), node, sizeof(Node), &NextFree);
     }
 
     void CopyFrom(const List& other)
