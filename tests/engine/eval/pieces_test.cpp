@@ -7,12 +7,17 @@
 
 namespace {
 
-int white_rooks_of(const char* fen)
+// One piece term as the full evaluation of the position leaves it.
+int term_of(const char* fen, int32_t (*term)())
 {
     set_position(fen);
     fresh_evaluate();
-    return eval_white_rooks();
+    return term();
 }
+
+int white_rooks_of(const char* fen) { return term_of(fen, eval_white_rooks); }
+int white_knights_of(const char* fen) { return term_of(fen, eval_white_knights); }
+int white_queens_of(const char* fen) { return term_of(fen, eval_white_queens); }
 
 }  // namespace
 
@@ -27,24 +32,6 @@ TEST(Rooks, OpenFilesDoublingAndTheSeventh)
     // +20 for the seventh, and two pawns attacked on the rank (+3).
     EXPECT_EQ(white_rooks_of("6k1/ppp1Rppp/8/8/8/8/PPP2PPP/6K1 w - - 0 1"), 25 + 20 + 3);
 }
-
-namespace {
-
-int white_knights_of(const char* fen)
-{
-    set_position(fen);
-    fresh_evaluate();
-    return eval_white_knights();
-}
-
-int white_queens_of(const char* fen)
-{
-    set_position(fen);
-    fresh_evaluate();
-    return eval_white_queens();
-}
-
-}  // namespace
 
 TEST(Knights, OutpostSupportedByPawns)
 {

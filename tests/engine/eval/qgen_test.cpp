@@ -19,6 +19,17 @@ struct Generated {
     int score;
 };
 
+// From and to square of a move, without a promotion letter.
+std::string squares_text(EngineMove m)
+{
+    std::string t;
+    t += char('a' + (move_from(m) & 7));
+    t += char('8' - (move_from(m) >> 3));
+    t += char('a' + (move_to(m) & 7));
+    t += char('8' - (move_to(m) >> 3));
+    return t;
+}
+
 // The generator relies on the evaluation of the same position.
 std::vector<Generated> qmoves(const char* fen, int check_depth)
 {
@@ -28,12 +39,7 @@ std::vector<Generated> qmoves(const char* fen, int check_depth)
     std::vector<Generated> out;
     for (int i = first_move[0]; i < first_move[1]; i++) {
         const EngineMove m = move_stack[i].move;
-        std::string t;
-        t += char('a' + (move_from(m) & 7));
-        t += char('8' - (move_from(m) >> 3));
-        t += char('a' + (move_to(m) & 7));
-        t += char('8' - (move_to(m) >> 3));
-        out.push_back({t, move_flags(m), move_promotion(m), move_stack[i].score});
+        out.push_back({squares_text(m), move_flags(m), move_promotion(m), move_stack[i].score});
     }
     return out;
 }
@@ -172,12 +178,7 @@ TEST(Qgen, NoContactChecksFromARookThatJustArrived)
         std::vector<std::string> out;
         for (int i = first_move[ply]; i < first_move[ply + 1]; i++) {
             const EngineMove m = move_stack[i].move;
-            std::string t;
-            t += char('a' + (move_from(m) & 7));
-            t += char('8' - (move_from(m) >> 3));
-            t += char('a' + (move_to(m) & 7));
-            t += char('8' - (move_to(m) >> 3));
-            out.push_back(t);
+            out.push_back(squares_text(m));
         }
         takeback();
         takeback();
