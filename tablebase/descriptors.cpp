@@ -24,8 +24,7 @@ int extent_shift(const TbDescriptor& desc) { return desc.flags & TB_TWO_BYTE ? 3
 int tb_extent_count(const TbDescriptor& desc, int side)
 {
     if (!(desc.flags & TB_SPLIT)) return 1;
-    uint64_t bytes = desc.entries[side] * (desc.flags & TB_TWO_BYTE ? 2 : 1);
-    return static_cast<int>(bytes >> 31) + 1;
+    return static_cast<int>(desc.entries[side] >> extent_shift(desc)) + 1;
 }
 
 int tb_extent_of(const TbDescriptor& desc, uint64_t n, uint64_t* entry_in_extent)
