@@ -241,11 +241,6 @@ uint32_t block_offset(const CompressedIndex* index, uint32_t i)
     return index->checkpoints[group + 1] - index->deltas[i];
 }
 
-static uint32_t read_be32(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 // Bytes from the current position to the end, or -1 when the stream cannot
 // tell (it is then read until it runs short).
 static int64_t bytes_left(FILE* file)

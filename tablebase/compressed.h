@@ -20,6 +20,12 @@ extern int32_t checksum_ready;
 extern int32_t tb_decomp_bytes;     // bytes allocated for decompression
 extern int32_t tb_verify_checksums; // keep and check the per-block checksums
 
+// The file's numbers are stored big-endian.
+inline uint32_t read_be32(const unsigned char* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
 void checksum_init();
 // Runs over the bytes from a start value of 0, without a final complement.
 uint32_t checksum_update(const unsigned char* bytes, uint32_t length);

@@ -48,11 +48,6 @@ int decoder_init(DecodeBlock* decoder, int size, unsigned char* output)
     return 0;
 }
 
-static uint32_t read_be32(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 // Reading at offsets of 2^31 and more is left to a format with wider offsets;
 // a block so far into a file is refused rather than looked for elsewhere.
 static bool read_at(FILE* file, uint32_t offset, unsigned char* into, uint32_t length, int& err)
