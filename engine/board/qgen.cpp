@@ -22,9 +22,6 @@ void append(int from, int to, int promo, int flags, int32_t score) {
     e.score = score;
 }
 
-uint64_t rook_reach(int sq) { return rook_attacks_of(sq); }
-uint64_t bishop_reach(int sq) { return bishop_attacks_of(sq); }
-
 // Adds every square of `targets` in increasing order, a capture where an
 // enemy man stands.
 void add_set(int from, uint64_t targets, uint64_t enemy, int extra_flags) {
@@ -194,7 +191,7 @@ void gen_qmoves(int check_depth) {
     // Bishops.
     for (uint64_t bb = white ? white_bishops : black_bishops; bb;) {
         const int sq = pop_lsb(bb);
-        const uint64_t reach = bishop_reach(sq);
+        const uint64_t reach = bishop_attacks_of(sq);
         if (discoverers & bit(sq)) {
             add_set(sq, reach & ~own, enemy, mf_check);
             continue;
@@ -217,7 +214,7 @@ void gen_qmoves(int check_depth) {
 
     // Rooks and queens: captures, then contact checks, then threats on the rim.
     auto heavy = [&](int sq, bool queen) {
-        const uint64_t reach = queen ? (rook_reach(sq) | bishop_reach(sq)) : rook_reach(sq);
+        const uint64_t reach = queen ? queen_attacks_of(sq) : rook_attacks_of(sq);
         if (!queen && (discoverers & bit(sq))) {
             add_set(sq, reach & ~own, enemy, mf_check);
             return;

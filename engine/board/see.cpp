@@ -12,11 +12,6 @@ namespace {
 
 inline uint64_t bit(int sq) { return uint64_t(1) << sq; }
 
-inline uint64_t diag_reach(int sq) {
-    return a1h8_attacks[sq][(occupied_a1h8 >> a1h8_shift[sq]) & a1h8_mask[sq]] |
-           a8h1_attacks[sq][(occupied_a8h1 >> a8h1_shift[sq]) & a8h1_mask[sq]];
-}
-
 enum Order { cheapest_first, pawns_after_rooks };
 
 struct Variant {
@@ -116,7 +111,7 @@ int32_t exchange(int from, int to, int promo, Variant var, uint64_t pin_set, uin
 }  // namespace
 
 void attackers_of(int sq, uint64_t* out) {
-    uint64_t a = diag_reach(sq) & (white_bishops | black_bishops | white_queens | black_queens);
+    uint64_t a = bishop_attacks_of(sq) & (white_bishops | black_bishops | white_queens | black_queens);
     uint64_t kings = 0;
     if (white_king_sq >= 0) kings |= bit(white_king_sq);
     if (black_king_sq >= 0) kings |= bit(black_king_sq);

@@ -90,15 +90,6 @@ template <int C> inline uint8_t& pe_isolated(PawnEntry* e) { return C == W ? e->
 template <int C> inline uint8_t& pe_weak_halfopen(PawnEntry* e) { return C == W ? e->weak_halfopen_white : e->weak_halfopen_black; }
 template <int C> inline uint8_t& pe_only_files(PawnEntry* e) { return C == W ? e->white_only_files : e->black_only_files; }
 
-// Slider reach on the current occupancy.
-inline uint64_t rank_reach(int sq) { return rank_attacks[sq][(occupied >> (8 * (sq >> 3))) & 255]; }
-inline uint64_t file_reach(int sq) { return file_attacks[sq][(occupied_r90 >> (8 * (sq & 7))) & 255]; }
-inline uint64_t a1h8_reach(int sq) { return a1h8_attacks[sq][(occupied_a1h8 >> a1h8_shift[sq]) & a1h8_mask[sq]]; }
-inline uint64_t a8h1_reach(int sq) { return a8h1_attacks[sq][(occupied_a8h1 >> a8h1_shift[sq]) & a8h1_mask[sq]]; }
-inline uint64_t rook_reach(int sq) { return rank_reach(sq) | file_reach(sq); }
-inline uint64_t bishop_reach(int sq) { return a1h8_reach(sq) | a8h1_reach(sq); }
-inline uint64_t queen_reach(int sq) { return rook_reach(sq) | bishop_reach(sq); }
-
 // v * percent / 100 for a percentage from the settings file, which has no
 // upper bound: formed wide and held to the 32-bit range.
 inline int32_t scale_percent(int32_t v, int32_t percent) {

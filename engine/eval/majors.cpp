@@ -165,7 +165,7 @@ template <int C> int rooks_of() {
         int rd = row - rrow<C>(ek);
         if (rd < 0) rd = 1 - rd;
 
-        const uint64_t a = rook_reach(sq);
+        const uint64_t a = rook_attacks_of(sq);
         attacks<C>() |= a;
         piece_attacks<C>() |= a;
         const uint64_t a2 = a & ~pawns<C>();
@@ -281,7 +281,7 @@ template <int C> int queens_of() {
             v -= 4 + 3 * bit_count(home);
         }
 
-        const uint64_t a = queen_reach(sq);
+        const uint64_t a = queen_attacks_of(sq);
         attacks<C>() |= a;
         piece_attacks<C>() |= a;
         const uint64_t a2 = a & ~pawns<C>();

@@ -303,7 +303,7 @@ template <int C> int bishops_of() {
             }
         }
 
-        const uint64_t d1 = a1h8_reach(sq), d2 = a8h1_reach(sq);
+        const uint64_t d1 = a1h8_attacks_of(sq), d2 = a8h1_attacks_of(sq);
         const int long_bonus = 6 * (3 - cls);
         if (bit_count(d1 & ~pawns<C>()) >= 5) v += long_bonus;
         if (bit_count(d2 & ~pawns<C>()) >= 5) v += long_bonus;

@@ -425,7 +425,7 @@ template <int C> void connected_passers() {
 // own pawn does not shield the file it is leaving.
 bool queen_would_attack(int q, int k, int own_pawn) {
     if (!(queen_rays[q] & square_bit(k))) return false;
-    if ((a1h8_reach(q) | a8h1_reach(q) | rank_reach(q)) & square_bit(k)) return true;
+    if ((bishop_attacks_of(q) | rank_attacks_of(q)) & square_bit(k)) return true;
     const uint64_t r90 = occupied_r90 & ~set_r90[own_pawn];
     return (file_attacks[q][(r90 >> (8 * (q & 7))) & 255] & square_bit(k)) != 0;
 }
