@@ -19,12 +19,6 @@ namespace evc {
 constexpr int W = 0;
 constexpr int B = 1;
 
-inline int popcnt(uint64_t b) { return std::popcount(b); }
-inline int lsb(uint64_t b) { return std::countr_zero(b); }
-inline uint64_t bit(int sq) { return uint64_t(1) << sq; }
-inline int file_of(int sq) { return sq & 7; }
-inline int row_of(int sq) { return sq >> 3; }
-
 template <int C> constexpr int rel(int sq) { return C == W ? sq : sq ^ 56; }
 // Rows counted from the colour's promotion rank: 0 = its eighth rank.
 template <int C> constexpr int rrow(int sq) { return C == W ? sq >> 3 : 7 - (sq >> 3); }

@@ -73,10 +73,10 @@ int32_t eval_material() {
         if (dM == 0 && dm == 0 && wm + bm >= 1 && pawn_count == 1) {
             // The further the lone pawn has come, the nearer the ending is to a draw.
             if (white_pawns && s > 0) {
-                int rank = 8 - (lsb(white_pawns) >> 3);
+                int rank = 8 - (lsb_index(white_pawns) >> 3);
                 s = (8 - rank) * s / 8;
             } else if (black_pawns && s < 0) {
-                int rank = 8 - (lsb(black_pawns) >> 3);
+                int rank = 8 - (lsb_index(black_pawns) >> 3);
                 s = (rank - 1) * s / 8;
             }
         }

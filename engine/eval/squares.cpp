@@ -32,10 +32,10 @@ int32_t attack_balance(int sq) {
         if (sq - 7 >= 0 && board[sq - 7] == -1) b++;
         if (sq + 9 < 64 && board[sq + 9] == 1) w++;
     }
-    w += popcnt(white_knights & knight_attacks[sq]);
-    b += popcnt(black_knights & knight_attacks[sq]);
-    if (white_king_sq >= 0 && (king_attacks[sq] & bit(white_king_sq))) w++;
-    if (black_king_sq >= 0 && (king_attacks[sq] & bit(black_king_sq))) b++;
+    w += bit_count(white_knights & knight_attacks[sq]);
+    b += bit_count(black_knights & knight_attacks[sq]);
+    if (white_king_sq >= 0 && (king_attacks[sq] & square_bit(white_king_sq))) w++;
+    if (black_king_sq >= 0 && (king_attacks[sq] & square_bit(black_king_sq))) b++;
     w += group_count((white_bishops | white_queens) & bishop_rays[sq], sq);
     b += group_count((black_bishops | black_queens) & bishop_rays[sq], sq);
     w += group_count((white_rooks | white_queens) & rook_rays[sq], sq);
@@ -61,7 +61,7 @@ int32_t swap_off(int sq) {
         for (int k = 0; k < 5; k++) {
             uint64_t c = att & kinds[k];
             if (c) {
-                from = lsb(c);
+                from = lsb_index(c);
                 type = k + 1;
                 break;
             }
@@ -69,7 +69,7 @@ int32_t swap_off(int sq) {
         if (from < 0) {
             int ksq = mover > 0 ? white_king_sq : black_king_sq;
             uint64_t others = att & (mover > 0 ? black_men : white_men);
-            if (ksq >= 0 && (att & bit(ksq)) && !others) {
+            if (ksq >= 0 && (att & square_bit(ksq)) && !others) {
                 from = ksq;
                 type = 6;
             } else {
@@ -79,8 +79,8 @@ int32_t swap_off(int sq) {
         list[n] = v - list[n - 1];
         n++;
         v = see_value[type];
-        att &= ~bit(from);
-        if (queen_rays[sq] & bit(from)) add_xrays(from, sq, &att);
+        att &= ~square_bit(from);
+        if (queen_rays[sq] & square_bit(from)) add_xrays(from, sq, &att);
         mover = -mover;
         if (n >= 64) break;
     }
