@@ -120,14 +120,12 @@ void gen_qmoves(int check_depth) {
         const int rel_row = white ? (sq >> 3) : 7 - (sq >> 3);  // 0: its eighth rank
         const int left = sq + up - 1, right = sq + up + 1;
         if (rel_row == 0) continue;
-        if (file > 0 && (enemy & bit(left))) {
-            if (rel_row == 1) add_qpromotion(sq, left, mf_pawn | mf_capture);
-            else add_qmove(sq, left, mf_pawn | mf_capture);
-        }
-        if (file < 7 && (enemy & bit(right))) {
-            if (rel_row == 1) add_qpromotion(sq, right, mf_pawn | mf_capture);
-            else add_qmove(sq, right, mf_pawn | mf_capture);
-        }
+        auto capture = [&](int to) {
+            if (rel_row == 1) add_qpromotion(sq, to, mf_pawn | mf_capture);
+            else add_qmove(sq, to, mf_pawn | mf_capture);
+        };
+        if (file > 0 && (enemy & bit(left))) capture(left);
+        if (file < 7 && (enemy & bit(right))) capture(right);
         const int ahead = sq + up;
         if (occupied & bit(ahead)) continue;
         if (rel_row == 1) {
@@ -253,11 +251,11 @@ void gen_qmoves(int check_depth) {
     // Castling; whether the king crosses an attacked square is left to makemove.
     if (!in_check) {
         if (white) {
-            if ((castle_rights & 1) && !(occupied & (bit(61) | bit(62)))) add_qmove(60, 62, mf_castle);
-            if ((castle_rights & 2) && !(occupied & (bit(57) | bit(58) | bit(59)))) add_qmove(60, 58, mf_castle);
+            if ((castle_rights & 1) && !(occupied & castle_empty_white_king)) add_qmove(60, 62, mf_castle);
+            if ((castle_rights & 2) && !(occupied & castle_empty_white_queen)) add_qmove(60, 58, mf_castle);
         } else {
-            if ((castle_rights & 4) && !(occupied & (bit(5) | bit(6)))) add_qmove(4, 6, mf_castle);
-            if ((castle_rights & 8) && !(occupied & (bit(1) | bit(2) | bit(3)))) add_qmove(4, 2, mf_castle);
+            if ((castle_rights & 4) && !(occupied & castle_empty_black_king)) add_qmove(4, 6, mf_castle);
+            if ((castle_rights & 8) && !(occupied & castle_empty_black_queen)) add_qmove(4, 2, mf_castle);
         }
     }
 }
