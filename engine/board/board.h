@@ -105,6 +105,8 @@ extern int32_t piece_count[13];
 extern int32_t pawn_count, men_count;
 extern uint64_t hash_key, pawn_key;
 extern int32_t rep_table[4096];
+// The rep_table slot of a position key: 12 bits of its upper half.
+inline int rep_index(uint64_t key) { return int((key >> 32) & 0xFFF); }
 
 extern MoveEntry move_stack[move_stack_size];
 extern int32_t first_move[max_ply];

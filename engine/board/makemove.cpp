@@ -207,7 +207,7 @@ int makemove(EngineMove move)
         fatal_exit(1);
     }
 
-    rep_table[(hash_key >> 32) & 0xFFF]++;
+    rep_table[rep_index(hash_key)]++;
 
     const int captured = board[to];
     if (captured) {
@@ -382,7 +382,7 @@ void takeback()
         return;
     }
 
-    rep_table[(hash_key >> 32) & 0xFFF]--;
+    rep_table[rep_index(hash_key)]--;
 
     int piece = board[to];
     if (flags & mf_promotion) {

@@ -3,10 +3,6 @@
 // the scans stop early when no position of that window can match.
 #include "engine/board/board.h"
 
-namespace {
-inline int rep_index(uint64_t key) { return int((key >> 32) & 0xFFF); }
-}  // namespace
-
 int repetition_count()
 {
     if (fifty < 4 || rep_table[rep_index(hash_key)] == 0)
