@@ -92,8 +92,9 @@ void key_after_move(EngineMove move, uint64_t& key)
         }
         if (ep_square > 0)
             k ^= uint64_t(uint32_t(ep_square));
-        const int32_t kept = index >= 2 ? castle_rights & ~3 : castle_rights & ~12;
-        k ^= uint64_t(uint32_t(kept)) << 32;
+        // The castling side's rights go.
+        const int32_t lost = index >= 2 ? castle_rights & ~3 : castle_rights & ~12;
+        k ^= uint64_t(uint32_t(lost)) << 32;
         const int king = index >= 2 ? -6 : 6, rook = index >= 2 ? -4 : 4;
         const int king_from = castle_squares[index][0];
         const int rook_from = castle_squares[index][2], rook_to = castle_squares[index][3];
