@@ -72,7 +72,7 @@ BoardSnapshot take_snapshot()
     // makemove counts the position it leaves: the count at that key shows a
     // count that takeback fails to give back (the perft test compares the
     // whole table once per tree).
-    s.rep_count = rep_table[(hash_key >> 32) & 0xFFF];
+    s.rep_count = rep_table[rep_index(hash_key)];
     return s;
 }
 
