@@ -6,7 +6,7 @@
 
 #include "chessdb/File.h"
 
-class File32 : public File {
+class File32 final : public File {
 public:
     File32();
     // Copies share the open stream: Close through any of them closes it for

@@ -7,7 +7,7 @@
 
 #include "chessdb/File.h"
 
-class File64 : public File {
+class File64 final : public File {
 public:
     File64();
     // Copies share the open handle: Close through any of them closes it for

@@ -26,6 +26,12 @@ int32_t optimisedCapacity(int32_t n) {
     return n + static_cast<int32_t>(root) + 20;
 }
 
+// The capacity and the used count at the head of a block; true when they
+// cannot be read or are no block this code wrote.
+bool readBlockHead(File& f, const FileLoc& block, int& cap, int& used) {
+    return f.SeekSet(block) || f.Read32(cap) || f.Read32(used) || cap < 1 || used < 0 || used > cap;
+}
+
 void progress(int b, int n, const char* end) {
     const char* text = mess.Str(23);
     std::printf("%d/%d %s%s", b, n, text ? text : "", end);
@@ -221,10 +227,8 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
             block = fresh;
             cached = fresh;
         }
-        if (file->SeekSet(block) || file->Read32(cap) || file->Read32(used))
+        if (readBlockHead(*file, block, cap, used))
             return true;
-        if (cap < 1 || used < 0 || used > cap)
-            return true;  // not a block this code wrote
         if (used < cap)
             break;
         link = block.Value() + 8 + int64_t{cap} * kEntrySize;
@@ -248,8 +252,7 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
 }
 
 bool IndexFile::EnterBlock() {
-    if (file->SeekSet(current) || file->Read32(capacity) || file->Read32(count) ||
-        capacity < 1 || count < 0 || count > capacity) {
+    if (readBlockHead(*file, current, capacity, count)) {
         current = FileLoc();
         return true;
     }
@@ -402,8 +405,7 @@ bool IndexFile::Optimize() {
         entries.clear();
         while (block.IsInitialized()) {
             int cap, used;
-            if (file->SeekSet(block) || file->Read32(cap) || file->Read32(used) || cap < 1 ||
-                used < 0 || used > cap)
+            if (readBlockHead(*file, block, cap, used))
                 return abandon();
             for (int i = 0; i < used; i++) {
                 int k, v;

@@ -90,6 +90,9 @@ protected:
     bool GenerateRookMoves(int sq);
     bool GenerateQueenMoves(int sq);
     bool GenerateKingMoves(int sq);
+    // The moves of a leaping or a sliding piece along the given directions.
+    void AddSteps(int sq, const int (&steps)[8]);
+    void AddSlides(int sq, const int (&steps)[4]);
 
 private:
     void Clear();

@@ -53,46 +53,15 @@ bool onBoard(int sq)
     return sq >= 0 && sq < 64;
 }
 
-bool enterable(const int32_t* board, int side, int to)
-{
-    return board[to] == 0 || ((board[to] - 1) >> 3) != side;
-}
-
-// Knight and king: one step in each direction.
-template <int N>
-void addSteps(const int32_t* board, int side, List<Move>& moves, int sq, const int (&steps)[N])
-{
-    for (int delta : steps) {
-        const int to = mailbox.step(sq, delta);
-        if (to >= 0 && enterable(board, side, to))
-            moves.AddLast(Move(sq, to, 0));
-    }
-}
-
-// Bishop and rook: along each direction up to the first man, taking it when
-// it is the opponent's.
-template <int N>
-void addSlides(const int32_t* board, int side, List<Move>& moves, int sq, const int (&steps)[N])
-{
-    for (int delta : steps)
-        for (int to = mailbox.step(sq, delta); to >= 0; to = mailbox.step(to, delta)) {
-            if (enterable(board, side, to))
-                moves.AddLast(Move(sq, to, 0));
-            if (board[to] != 0)
-                break;
-        }
-}
-
 // A White pawn moves towards a8 (square 0). Captures come in stored order:
 // White's towards the a-file first, Black's towards the h-file first.
 template <bool White>
 void addPawnMoves(const int32_t* board, List<Move>& moves, int sq)
 {
     constexpr int forward = White ? -8 : 8;
-    constexpr int captures[2] = {White ? -9 : 9, White ? -7 : 7};
-    constexpr int edges[2] = {White ? 0 : 7, White ? 7 : 0};
+    constexpr int firstCapture = White ? -9 : 9;
+    constexpr int secondCapture = White ? -7 : 7;
     const bool promoting = White ? sq >= 8 && sq <= 15 : sq >= 48 && sq <= 55;
-    const bool unmoved = White ? sq >= 48 : sq <= 15;
     auto add = [&](int to) {
         if (promoting)
             for (int p : promotions)
@@ -100,16 +69,16 @@ void addPawnMoves(const int32_t* board, List<Move>& moves, int sq)
         else
             moves.AddLast(Move(sq, to, 0));
     };
-    if (onBoard(sq + forward) && board[sq + forward] == 0) {
+    auto enemy = [board](int to) { return White ? isBlackMan(board[to]) : isWhiteMan(board[to]); };
+    if ((White ? sq >= 8 : sq <= 55) && board[sq + forward] == 0) {
         add(sq + forward);
-        if (unmoved && board[sq + 2 * forward] == 0)
+        if ((White ? sq >= 48 : sq <= 15) && board[sq + 2 * forward] == 0)
             moves.AddLast(Move(sq, sq + 2 * forward, 0));
     }
-    for (int i = 0; i < 2; ++i) {
-        const int to = sq + captures[i];
-        if ((sq & 7) != edges[i] && onBoard(to) && (White ? isBlackMan(board[to]) : isWhiteMan(board[to])))
-            add(to);
-    }
+    if ((sq & 7) != (White ? 0 : 7) && (White ? sq >= 9 : sq <= 54) && enemy(sq + firstCapture))
+        add(sq + firstCapture);
+    if ((sq & 7) != (White ? 7 : 0) && (White ? sq >= 7 : sq <= 56) && enemy(sq + secondCapture))
+        add(sq + secondCapture);
 }
 
 // Whether a man of the colour attacks sq: its pawns from the squares behind
@@ -152,6 +121,33 @@ bool attackedBy(const int32_t* board, int sq)
 }
 
 } // namespace
+
+// Knight and king: one step in each direction. Inlined into each caller,
+// so that the loop runs over that piece's constant table.
+inline void Position::AddSteps(int sq, const int (&steps)[8])
+{
+    for (int delta : steps) {
+        const int to = mailbox.step(sq, delta);
+        if (to >= 0 && (board[to] == 0 || ((board[to] - 1) >> 3) != side))
+            moves.AddLast(Move(sq, to, 0));
+    }
+}
+
+// Bishop and rook: along each direction up to the first man, taking it when
+// it is the opponent's.
+inline void Position::AddSlides(int sq, const int (&steps)[4])
+{
+    for (int delta : steps)
+        for (int to = mailbox.step(sq, delta); to >= 0; to = mailbox.step(to, delta)) {
+            if (board[to] == 0) {
+                moves.AddLast(Move(sq, to, 0));
+                continue;
+            }
+            if (((board[to] - 1) >> 3) != side)
+                moves.AddLast(Move(sq, to, 0));
+            break;
+        }
+}
 
 bool Position::GenerateMoves()
 {
@@ -263,25 +259,25 @@ bool Position::GenerateBlackPawnMoves(int sq)
 
 bool Position::GenerateKnightMoves(int sq)
 {
-    addSteps(board, side, moves, sq, knightSteps);
+    AddSteps(sq, knightSteps);
     return true;
 }
 
 bool Position::GenerateKingMoves(int sq)
 {
-    addSteps(board, side, moves, sq, kingSteps);
+    AddSteps(sq, kingSteps);
     return true;
 }
 
 bool Position::GenerateBishopMoves(int sq)
 {
-    addSlides(board, side, moves, sq, bishopSteps);
+    AddSlides(sq, bishopSteps);
     return true;
 }
 
 bool Position::GenerateRookMoves(int sq)
 {
-    addSlides(board, side, moves, sq, rookSteps);
+    AddSlides(sq, rookSteps);
     return true;
 }
 
