@@ -144,6 +144,10 @@ private:
 
     std::string FileName(const char* extension) const { return name + extension; }
     bool ValidNumber(int n) const { return open && n >= 1 && static_cast<uint32_t>(n) <= nrGames; }
+    // Hands each live game, in order, to visit as a game of its own (no later
+    // Save replaces it). Stops with true, the game's number in at, at a game
+    // that cannot be read or on which visit fails.
+    bool EachLiveGame(int& at, const std::function<bool(Game&, int)>& visit);
     // Where game n's record lies, from the locations file.
     bool GameLocation(int n, FileLoc& loc);
     // Positions the games file on the record of game n.

@@ -128,6 +128,22 @@ Game* Database::Get(int n, int& flags) {
     return game;
 }
 
+bool Database::EachLiveGame(int& at, const std::function<bool(Game&, int)>& visit) {
+    for (uint32_t g = 1; g <= nrGames; g++) {
+        at = static_cast<int>(g);
+        int deleted = 0;
+        Game* game = Get(at, deleted);
+        if (!game)
+            return true;
+        const bool failed = !deleted && visit(*game, at);
+        delete game;
+        lastRead = 0;
+        if (failed)
+            return true;
+    }
+    return false;
+}
+
 bool Database::UnGet() {
     lastRead = 0;
     return false;

@@ -70,28 +70,20 @@ bool Database::ImportPGN(const char* fileName) {
     }
 
     lastRead = 0;
-    int stored = 0;
-    for (uint32_t g = 1; g <= temp.nrGames; g++) {
-        int deleted = 0;
-        Game* game = temp.Get(static_cast<int>(g), deleted);
-        if (!game)
-            return fail();
-        bool failed = false;
-        if (!deleted) {
-            failed = FastSave(*game);
-            lastRead = 0;
-            if (!failed) {
-                std::printf("%d %s\r", ++stored, dbMessage(2));
-                std::fflush(stdout);
-            }
-        }
-        delete game;
-        temp.lastRead = 0;
+    int stored = 0, at;
+    auto store = [&](Game& game, int) {
+        const bool failed = FastSave(game);
+        lastRead = 0;
         if (failed) {
             Flush();
-            return fail();
+            return true;
         }
-    }
+        std::printf("%d %s\r", ++stored, dbMessage(2));
+        std::fflush(stdout);
+        return false;
+    };
+    if (temp.EachLiveGame(at, store))
+        return fail();
     std::printf("%u %s.\n", temp.nrGames, dbMessage(5));
     std::fflush(stdout);
     temp.DeleteDB();

@@ -74,24 +74,15 @@ bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, c
     if (index.Create(FileName(extension).c_str(), clampExpected(int64_t{nrGames} * entriesPerGame)))
         return fail(kIndexAbsent);
     entries = 0;
-    int indexed = 0;
-    for (uint32_t g = 1; g <= nrGames; g++) {
-        int deleted = 0;
-        Game* game = Get(static_cast<int>(g), deleted);
-        if (!game)
-            return fail(kIndexOn);
-        bool failed = false;
-        if (!deleted) {
-            failed = (this->*add)(*game, static_cast<int>(g));
-            if (++indexed % 10 == 0)
-                progressLine(indexed, 22, "\r");
-        }
-        delete game;
-        lastRead = 0;
-        if (failed)
-            return fail(kIndexOn);
-    }
-    if (index.Flush())
+    int indexed = 0, at;
+    auto visit = [&](Game& game, int g) {
+        if ((this->*add)(game, g))
+            return true;
+        if (++indexed % 10 == 0)
+            progressLine(indexed, 22, "\r");
+        return false;
+    };
+    if (EachLiveGame(at, visit) || index.Flush())
         return fail(kIndexOn);
     progressLine(indexed, 22, "\n");
     return false;
@@ -172,27 +163,18 @@ bool Database::Rebuild(int expected) {
             return abandon();
     }
 
-    int copied = 0;
-    for (uint32_t g = 1; g <= nrGames; g++) {
-        int deleted = 0;
-        Game* game = Get(static_cast<int>(g), deleted);
-        if (!game)
-            return abandon();
-        if (!deleted) {
-            if (gamesVersion < 1)
-                game->Repair();
-            game->CalculateChecksum();
-            if (temp.FastSave(*game)) {
-                delete game;
-                return abandon();
-            }
-            progressLine(++copied, 16, "\r");
-            temp.lastRead = 0;
-        }
-        delete game;
-        lastRead = 0;
-    }
-    if (temp.Flush())
+    int copied = 0, at;
+    auto copy = [&](Game& game, int) {
+        if (gamesVersion < 1)
+            game.Repair();
+        game.CalculateChecksum();
+        if (temp.FastSave(game))
+            return true;
+        progressLine(++copied, 16, "\r");
+        temp.lastRead = 0;
+        return false;
+    };
+    if (EachLiveGame(at, copy) || temp.Flush())
         return abandon();
     std::printf("%u %s, %u %s.\n", nrGames, dbMessage(1), temp.nrGames, dbMessage(2));
     std::fflush(stdout);
@@ -274,31 +256,23 @@ bool Database::ImportDB(const char* otherName) {
         return true;
     }
     lastRead = 0;
-    int stored = 0;
-    int g = 1;
-    const int total = other.GetNrGames();
-    for (; g <= total; g++) {
-        int deleted = 0;
-        Game* game = other.Get(g, deleted);
-        bool failed = !game;
-        if (game && !deleted) {
-            failed = FastSave(*game);
-            // Each game is a new one here, never the replacement of the last.
-            lastRead = 0;
-            if (!failed)
-                progressLine(++stored, 2, "\r");
-        }
-        delete game;
-        other.lastRead = 0;
-        if (failed) {
-            std::cerr << dbMessage(3) << ": Error occured when importing database " << otherName
-                      << " with game " << g << std::endl;
-            other.Close();
-            Flush();
-            return true;
-        }
+    int stored = 0, at = 0;
+    auto store = [&](Game& game, int) {
+        // Each game is a new one here, never the replacement of the last.
+        const bool failed = FastSave(game);
+        lastRead = 0;
+        if (!failed)
+            progressLine(++stored, 2, "\r");
+        return failed;
+    };
+    if (other.EachLiveGame(at, store)) {
+        std::cerr << dbMessage(3) << ": Error occured when importing database " << otherName
+                  << " with game " << at << std::endl;
+        other.Close();
+        Flush();
+        return true;
     }
-    std::printf("%d %s.\n", g - 1, dbMessage(5));
+    std::printf("%d %s.\n", other.GetNrGames(), dbMessage(5));
     std::fflush(stdout);
     other.Close();
     return Flush();

@@ -214,6 +214,21 @@ TEST_F(Maintenance, ImportsReportWhatTheyCannotRead) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("3 games imported.\n"), std::string::npos);
     EXPECT_EQ(db.GetNrGames(), 3);
     EXPECT_EQ(db.GetNrDeleted(), 0);
+
+    // A game that cannot be read stops the import at its number; the games
+    // before it stay imported.
+    Bytes fgf = readBytes(base("other") + ".fgf");
+    fgf[le32(readBytes(base("other") + ".fgr"), 12) + 6] = 0xF0;  // no start kind
+    writeBytes(base("other") + ".fgf", fgf);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(db.ImportDB(base("other").c_str()));
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("ERROR: Error occured when importing database " + base("other") + " with game 3\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(db.GetNrGames(), 4);
 }
 
 // A save that runs out of disk reports it, and the database keeps every game
