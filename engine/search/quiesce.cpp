@@ -57,15 +57,14 @@ static bool stand_pat_unsafe(int32_t stand, int32_t beta)
     const uint64_t own_pawns = side > 0 ? white_pawns : black_pawns;
     if ((hanging & own_queens) && stand < beta + 40)
         return true;
-    if (__builtin_popcountll(hanging & ~own_pawns) > 1)
+    if (bit_count(hanging & ~own_pawns) > 1)
         return true;
-    if (stand < beta + 40 && __builtin_popcountll(hanging) > 1)
+    if (stand < beta + 40 && bit_count(hanging) > 1)
         return true;
     // Enemy pawns one step from promotion with the square ahead empty.
     uint64_t runners = side > 0 ? (black_pawns & 0x00FF000000000000ULL) : (white_pawns & 0x000000000000FF00ULL);
     while (runners) {
-        const int from = __builtin_ctzll(runners);
-        runners &= runners - 1;
+        const int from = pop_lsb(runners);
         const int to = side > 0 ? from + 8 : from - 8;
         if (board[to] != 0)
             continue;
@@ -83,18 +82,9 @@ int32_t quiesce(int32_t alpha, int32_t beta)
     first_child_pending = 0;
     int32_t t = (hply > 0 && is_null_move(game_stack[hply - 1].move)) ? 1 : 0;
 
-    const int32_t lo = p - 32767;
-    if (lo > alpha) {
-        if (lo >= beta)
-            return lo;
-        alpha = lo;
-    }
-    const int32_t hi = 32766 - p;
-    if (hi < beta) {
-        if (hi <= alpha)
-            return hi;
-        beta = hi;
-    }
+    int32_t bound;
+    if (window_closed_by_mate_distance(alpha, beta, p, bound))
+        return bound;
     if (p >= 63 || hply >= game_stack_size - 1)
         return evaluate();
     if (tt != nullptr)
@@ -179,8 +169,7 @@ int32_t quiesce(int32_t alpha, int32_t beta)
             continue;
         made_any = true;
         qnodes++;
-        if ((++nodes & 16383) == 0)
-            check_time();
+        count_node();
         const int32_t s = -quiesce(-beta, -alpha);
         takeback();
         if (s <= best)

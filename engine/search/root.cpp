@@ -61,8 +61,7 @@ static int32_t root_extension(EngineMove m, GameStackEntry& record)
 int32_t search_root(int32_t alpha, int32_t beta, int32_t depth)
 {
     const bool verifying = verifying_easymove != 0;
-    if ((++nodes & 16383) == 0)
-        check_time();
+    count_node();
     first_child_pending = 1;
     node_type[0] = 0;
     if (hply >= game_stack_size - 1)

@@ -42,7 +42,7 @@ void clear_move_ordering()
 
 RepetitionResult repetition_scan()
 {
-    if (fifty < 4 || rep_table[(hash_key >> 32) & 0xFFF] <= 0)
+    if (fifty < 4 || rep_table[rep_index(hash_key)] <= 0)
         return rep_none;
     int matches = 0;
     int stop = hply - fifty;
@@ -83,10 +83,10 @@ bool repetition_reachable()
         const uint64_t diff = game_stack[h].occupied ^ occupied;
         if (diff == 0)
             return false;
-        if (__builtin_popcountll(diff) != 2)
+        if (bit_count(diff) != 2)
             continue;
-        const int a = __builtin_ctzll(diff);
-        const int b = 63 - __builtin_clzll(diff);
+        const int a = lsb_index(diff);
+        const int b = msb_index(diff);
         const bool a_full = (occupied >> a) & 1, b_full = (occupied >> b) & 1;
         if (a_full && b_full)
             return false;
@@ -187,12 +187,6 @@ void reward_history(EngineMove m, int32_t depth, int32_t aging_shift)
         print_out(out_log, 1, 0, "Aging Black History\n");
 }
 
-static void count_node()
-{
-    if ((++nodes & 16383) == 0)
-        check_time();
-}
-
 static bool same_kind(int a, int b)
 {
     a = std::abs(a);
@@ -274,18 +268,9 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     if (fifty >= 100)
         return draw_score(alpha, beta);
 
-    const int32_t lo = p - 32767;
-    if (lo > alpha) {
-        if (lo >= beta)
-            return lo;
-        alpha = lo;
-    }
-    const int32_t hi = 32766 - p;
-    if (hi < beta) {
-        if (hi <= alpha)
-            return hi;
-        beta = hi;
-    }
+    int32_t bound;
+    if (window_closed_by_mate_distance(alpha, beta, p, bound))
+        return bound;
 
     const RepetitionResult rep = repetition_scan();
     if (rep == rep_draw)

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "engine/board/board.h"
+#include "engine/search/search.h"
+#include "engine/search/time_control.h"
 
 enum RepetitionResult { rep_none = 0, rep_seen_before = 1, rep_draw = 2 };
 
@@ -14,6 +16,37 @@ RepetitionResult repetition_scan();
 // Whether the position a move leads to (its key given) repeats one of the
 // game: a repetition inside the search, or a second one.
 bool repeats_after_move(uint64_t key);
+
+// Every searched node counts; the clock is read only every 16384 of them.
+inline void count_node()
+{
+    if ((++nodes & 16383) == 0)
+        check_time();
+}
+
+// No score can beat a mate at this ply nor fall below being mated here: the
+// window shrinks to those bounds, and when it closes the node is decided,
+// with its score in `bound`.
+inline bool window_closed_by_mate_distance(int32_t& alpha, int32_t& beta, int p, int32_t& bound)
+{
+    const int32_t lo = p - 32767;
+    if (lo > alpha) {
+        if (lo >= beta) {
+            bound = lo;
+            return true;
+        }
+        alpha = lo;
+    }
+    const int32_t hi = 32766 - p;
+    if (hi < beta) {
+        if (hi <= alpha) {
+            bound = hi;
+            return true;
+        }
+        beta = hi;
+    }
+    return false;
+}
 
 // The draw score clipped to the window.
 inline int32_t draw_score(int32_t alpha, int32_t beta)
