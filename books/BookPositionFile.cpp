@@ -34,29 +34,27 @@ void BookPositionFile::Complain(const char* text, const char* name) const
     std::fprintf(stderr, "Error (%s): %s%s\n", kind.className, text, name ? name : "");
 }
 
-bool BookPositionFile::SetFileName(const char* name)
+bool BookPositionFile::NameWithExtension(const char* name, const char* extension, std::string& out)
 {
-    fileName.clear();
+    out.clear();
     if (!name || !*name)
         return true;
-    std::string full = std::string(name) + kind.fileExtension;
+    std::string full = std::string(name) + extension;
     // Cutting a long name could land the file in another directory.
     if (full.size() > static_cast<std::size_t>(File::kMaxName))
         return true;
-    fileName = full;
+    out = full;
     return false;
+}
+
+bool BookPositionFile::SetFileName(const char* name)
+{
+    return NameWithExtension(name, kind.fileExtension, fileName);
 }
 
 bool BookPositionFile::SetIndexName(const char* name)
 {
-    indexName.clear();
-    if (!name || !*name)
-        return true;
-    std::string full = std::string(name) + kind.indexExtension;
-    if (full.size() > static_cast<std::size_t>(File::kMaxName))
-        return true;
-    indexName = full;
-    return false;
+    return NameWithExtension(name, kind.indexExtension, indexName);
 }
 
 bool BookPositionFile::Create(const char* name)

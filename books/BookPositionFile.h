@@ -76,6 +76,7 @@ protected:
     explicit BookPositionFile(const Kind& kind);
 
 private:
+    static bool NameWithExtension(const char* name, const char* extension, std::string& out);
     void Complain(const char* text, const char* name = nullptr) const;
     bool Convert();
     // Whether the index finds the first and the last record under their own

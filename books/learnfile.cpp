@@ -4,26 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "books/le_bytes.h"
 #include "books/learning.h"
 #include "engine/control/print.h"
 #include "engine/control/settings.h"
 #include "engine/control/version.h"
 
 namespace {
-
-void put_le(unsigned char* p, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint64_t get_le(const unsigned char* p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--)
-        v = v << 8 | p[i];
-    return v;
-}
 
 void make_header(unsigned char* header)
 {

@@ -1,7 +1,8 @@
 #include "books/learning.h"
 
+#include "books/buckets.h"
+
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/board/board.h"
 #include "engine/control/settings.h"
@@ -31,16 +32,8 @@ LearnEntry* learn_find(int half, uint64_t key)
 int32_t learn_add(int half, uint64_t key, EngineMove move, int16_t score, int16_t depth)
 {
     LearnBucket& b = bucket_of(half, key);
-    if (b.count == b.capacity) {
-        auto* grown = static_cast<LearnEntry*>(std::malloc(sizeof(LearnEntry) * size_t(b.capacity + 4)));
-        if (grown == nullptr)
-            return 1;
-        if (b.count > 0)
-            std::memcpy(grown, b.entries, sizeof(LearnEntry) * size_t(b.count));
-        std::free(b.entries);
-        b.entries = grown;
-        b.capacity += 4;
-    }
+    if (!make_room(b.entries, b.count, b.capacity))
+        return 1;
     b.entries[b.count++] = LearnEntry{key, move, score, depth};
     learn_size[half]++;
     return 0;

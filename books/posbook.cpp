@@ -2,10 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "books/buckets.h"
+#include "books/le_bytes.h"
 #include "books/services.h"
 #include "engine/board/board.h"
 #include "engine/control/print.h"
@@ -41,16 +42,8 @@ void clear_position_book()
 int32_t position_book_add(int half, uint64_t key)
 {
     PositionBookBucket& b = bucket_of(half, key);
-    if (b.count == b.capacity) {
-        auto* grown = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * size_t(b.capacity + 4)));
-        if (grown == nullptr)
-            return 1;
-        if (b.count > 0)
-            std::memcpy(grown, b.keys, sizeof(uint64_t) * size_t(b.count));
-        std::free(b.keys);
-        b.keys = grown;
-        b.capacity += 4;
-    }
+    if (!make_room(b.keys, b.count, b.capacity))
+        return 1;
     for (int32_t i = 0; i < b.count; i++)
         if (b.keys[i] == key) {
             position_book_duplicates++;
@@ -69,12 +62,8 @@ int32_t load_position_book(int half, const char* name)
         return -1;
     }
     unsigned char record[8];
-    while (std::fread(record, 1, sizeof record, f) == sizeof record) {
-        uint64_t key = 0;
-        for (int i = 7; i >= 0; i--)
-            key = key << 8 | record[i];
-        position_book_add(half, key);
-    }
+    while (std::fread(record, 1, sizeof record, f) == sizeof record)
+        position_book_add(half, get_le(record, 8));
     std::fclose(f);
     return 0;
 }
