@@ -117,4 +117,28 @@ int table_id(const char* name)
     return 0;
 }
 
+int krk_code_of_board()
+{
+    return tbgen::Solved::code({side > 0 ? 0 : 1, white_king_sq ^ 56, black_king_sq ^ 56, lsb_index(white_rooks) ^ 56});
+}
+
+EngineMove longest_defence(const tbgen::Solved& s)
+{
+    ply = 0;
+    gen_moves();
+    EngineMove reply = no_move;
+    int longest = -1;
+    for (int i = first_move[0]; i < first_move[1]; i++) {
+        if (!makemove(move_stack[i].move))
+            continue;
+        // Without its rook the position has no code in the table.
+        if (white_rooks && s.outcomes[krk_code_of_board()].moves > longest) {
+            longest = s.outcomes[krk_code_of_board()].moves;
+            reply = move_stack[i].move;
+        }
+        takeback();
+    }
+    return reply;
+}
+
 } // namespace tbtest

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "tests/tablebase/files/file_fixtures.h"
+#include "tb_generator.h"
+
+#include "engine/board/board.h"
 
 #include <cstdint>
 #include <string>
@@ -39,5 +42,11 @@ void sized_file(const std::string& path, uint64_t size);
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
 int table_id(const char* name);
+
+// The KRK position on the engine's board in the generator's terms.
+int krk_code_of_board();
+// Black's legal reply that holds out longest by the solved KRK table, from
+// root moves generated afresh; no_move when Black has none.
+EngineMove longest_defence(const tbgen::Solved& s);
 
 } // namespace tbtest

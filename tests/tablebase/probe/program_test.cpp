@@ -90,11 +90,6 @@ private:
     std::string buffer_;
 };
 
-int code_of_board()
-{
-    return tbgen::Solved::code({side > 0 ? 0 : 1, white_king_sq ^ 56, black_king_sq ^ 56, lsb_index(white_rooks) ^ 56});
-}
-
 TEST(ProgramWithTables, AnnouncesAndPlaysTheTableMate)
 {
     TempDir dir;
@@ -156,24 +151,11 @@ TEST(ProgramWithTables, AnnouncesAndPlaysTheTableMate)
         ASSERT_GE(at, 0) << l;
         ASSERT_EQ(makemove(move_stack[at].move), 1) << l;
         moves++;
-        ASSERT_EQ(s.outcomes[code_of_board()].moves, remaining - 1) << l;
+        ASSERT_EQ(s.outcomes[krk_code_of_board()].moves, remaining - 1) << l;
         if (remaining == 1)
             break;
 
-        // Black holds out longest.
-        ply = 0;
-        gen_moves();
-        EngineMove reply = no_move;
-        int longest = -1;
-        for (int i = first_move[0]; i < first_move[1]; i++) {
-            if (!makemove(move_stack[i].move))
-                continue;
-            if (white_rooks && s.outcomes[code_of_board()].moves > longest) {
-                longest = s.outcomes[code_of_board()].moves;
-                reply = move_stack[i].move;
-            }
-            takeback();
-        }
+        const EngineMove reply = longest_defence(s);
         ASSERT_NE(reply, no_move);
         const std::string text = coord_move_text(reply);
         ASSERT_EQ(makemove(reply), 1);

@@ -19,13 +19,6 @@ using namespace tbtest;
 
 namespace {
 
-// The position on the board in the generator's terms.
-int code_of_board(int rook_piece)
-{
-    const uint64_t rooks = rook_piece == 4 ? white_rooks : white_queens;
-    return tbgen::Solved::code({side > 0 ? 0 : 1, white_king_sq ^ 56, black_king_sq ^ 56, lsb_index(rooks) ^ 56});
-}
-
 TEST(SearchWithTables, PlaysTheTableMateAgainstTheLongestDefence)
 {
     TempDir dir;
@@ -67,25 +60,11 @@ TEST(SearchWithTables, PlaysTheTableMateAgainstTheLongestDefence)
         ASSERT_EQ(root_score, 32768 - 2 * remaining) << "move " << moves + 1;
         ASSERT_EQ(makemove(best_move), 1);
         moves++;
-        const tbgen::Outcome& after = s.outcomes[code_of_board(4)];
+        const tbgen::Outcome& after = s.outcomes[krk_code_of_board()];
         ASSERT_TRUE(after.decided);
         ASSERT_EQ(after.moves, remaining - 1) << "move " << moves;
 
-        // Black's reply that holds out longest, by the solved table.
-        ply = 0;
-        gen_moves();
-        EngineMove reply = no_move;
-        int longest = -1;
-        for (int i = first_move[0]; i < first_move[1]; i++) {
-            if (!makemove(move_stack[i].move))
-                continue;
-            const int code = code_of_board(4);
-            if (white_rooks && s.outcomes[code].moves > longest) {
-                longest = s.outcomes[code].moves;
-                reply = move_stack[i].move;
-            }
-            takeback();
-        }
+        const EngineMove reply = longest_defence(s);
         if (remaining == 1) {
             EXPECT_EQ(reply, no_move) << "checkmate";
             break;
