@@ -129,6 +129,19 @@ static int find_ply_move(EngineMove m)
     return -1;
 }
 
+void bring_best_forward(int i, int end)
+{
+    int best = i;
+    for (int j = i + 1; j < end; j++)
+        if (move_stack[j].score > move_stack[best].score)
+            best = j;
+    if (best != i) {
+        MoveEntry t = move_stack[i];
+        move_stack[i] = move_stack[best];
+        move_stack[best] = t;
+    }
+}
+
 void sort_moves()
 {
     const int first = first_move[ply], end = first_move[ply + 1];
@@ -142,17 +155,8 @@ void sort_moves()
             start = first + 1;
         }
     }
-    for (int i = start; i < end - 1; i++) {
-        int best = i;
-        for (int j = i + 1; j < end; j++)
-            if (move_stack[j].score > move_stack[best].score)
-                best = j;
-        if (best != i) {
-            MoveEntry t = move_stack[i];
-            move_stack[i] = move_stack[best];
-            move_stack[best] = t;
-        }
-    }
+    for (int i = start; i < end - 1; i++)
+        bring_best_forward(i, end);
 }
 
 // Removes entry i from the current ply's list; the last entry fills the hole.

@@ -483,15 +483,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
             etc_tries++;
             score_ply_moves();
             const int first = first_move[p], end = first_move[p + 1];
-            int top = first;
-            for (int i = first + 1; i < end; i++)
-                if (move_stack[i].score > move_stack[top].score)
-                    top = i;
-            if (top != first) {
-                MoveEntry t = move_stack[first];
-                move_stack[first] = move_stack[top];
-                move_stack[top] = t;
-            }
+            bring_best_forward(first, end);
             EngineMove candidate = no_move;
             for (int i = first + 1; i < end; i++) {
                 MoveEntry& me = move_stack[i];

@@ -95,6 +95,9 @@ extern uint64_t enemy_pawn_attacks;
 void score_move(MoveEntry* entry);
 void compute_enemy_pawn_attacks();
 void score_ply_moves();
+// Swaps the best-scored move of [i, end) of the move stack into slot i; of
+// equal scores the first stays ahead.
+void bring_best_forward(int i, int end);
 void sort_moves();
 EngineMove next_move(int32_t* score, int32_t alpha, int32_t beta, int32_t depth);
 EngineMove iid(int32_t alpha, int32_t beta, int32_t depth, int32_t* score);

@@ -241,6 +241,13 @@ uint64_t pawn_entries_for(int64_t kb)
     return n / 2;
 }
 
+// The engine cannot play without its tables.
+[[noreturn]] static void exit_without_tables()
+{
+    print_out(out_console, 1, 1, "Exiting ...\n");
+    fatal_exit(1);
+}
+
 int32_t set_hash_size(int64_t kb)
 {
     print_out(out_console, 1, 0, "Size of hash element: %d bytes\n", tt_entry_size);
@@ -248,8 +255,7 @@ int32_t set_hash_size(int64_t kb)
         tt_entries = 0;
         print_out(out_console, 1, 0, "Transposition Hashtables require at least %d kbytes\n",
                   tt_min_kb);
-        print_out(out_console, 1, 1, "Exiting ...\n");
-        fatal_exit(1);
+        exit_without_tables();
     }
     uint64_t n = tt_entries_for(kb);
     if (n == 0) {
@@ -257,16 +263,14 @@ int32_t set_hash_size(int64_t kb)
                   static_cast<long long>(kb));
         if (tt != nullptr)
             return 0;
-        print_out(out_console, 1, 1, "Exiting ...\n");
-        fatal_exit(1);
+        exit_without_tables();
     }
     std::free(tt);
     tt = static_cast<TtEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(TtEntry)));
     if (tt == nullptr) {
         tt_entries = 0;
         print_out(out_console, 1, 0, "No hashtables: Memory allocation failed\n");
-        print_out(out_console, 1, 1, "Exiting ...\n");
-        fatal_exit(1);
+        exit_without_tables();
     }
     tt_entries = static_cast<uint32_t>(n);
     for (uint32_t i = 0; i < tt_entries; i++) {
@@ -288,8 +292,7 @@ int32_t set_pawn_hash_size(int64_t kb)
         pawn_entries = 0;
         print_out(out_console, 1, 0, "Pawn Evaluation Hashtables require at least %d kbytes\n",
                   pawn_min_kb);
-        print_out(out_console, 1, 1, "Exiting ...\n");
-        fatal_exit(1);
+        exit_without_tables();
     }
     uint64_t n = pawn_entries_for(kb);
     if (n == 0) {
@@ -297,23 +300,19 @@ int32_t set_pawn_hash_size(int64_t kb)
                   static_cast<long long>(kb));
         if (pawn_table != nullptr)
             return 0;
-        print_out(out_console, 1, 1, "Exiting ...\n");
-        fatal_exit(1);
+        exit_without_tables();
     }
     std::free(pawn_table);
     pawn_table = static_cast<PawnEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(PawnEntry)));
     if (pawn_table == nullptr) {
         pawn_entries = 0;
         print_out(out_console, 1, 0, "No pawnhashtables: Malloc failed\n");
-        print_out(out_console, 1, 1, "Exiting ...\n");
-        fatal_exit(1);
+        exit_without_tables();
     }
     pawn_entries = static_cast<uint32_t>(n);
     pawn_mask = pawn_entries - 1;
-    for (uint32_t i = 0; i < pawn_entries; i++) {
+    for (uint32_t i = 0; i < pawn_entries; i++)
         pawn_table[i] = PawnEntry{};
-        pawn_table[i].valid = 0;
-    }
     pawn_hits = pawn_probes = 0;
     print_out(out_console, 1, 0, "Pawn Evaluation Hashtables set to %ld kbytes\n",
               static_cast<long>(n * pawn_entry_size / 1024));
