@@ -20,7 +20,8 @@ namespace {
 // ---- pings held back until the move is out ----
 
 // A search sees a few pings at most; should a flood fill the ring, the
-// oldest is dropped rather than the memory grown.
+// oldest is answered at once rather than the memory grown: an early pong
+// only tells the peer less, a lost one leaves it waiting for ever.
 int32_t ping_ring[command_queue_size];
 int ping_first = 0;
 int ping_count = 0;
@@ -278,6 +279,7 @@ void play_analysed_move(const CommandEntry& entry)
 void queue_pending_ping(int32_t number)
 {
     if (ping_count == command_queue_size) {
+        print_out(out_protocol, 1, 0, "pong %d\n", ping_ring[ping_first]);
         ping_first = (ping_first + 1) % command_queue_size;
         ping_count--;
     }

@@ -1,0 +1,58 @@
+// Faults found by using the program as an interface and a person do, each
+// driven through the real program (ZORVA_PROGRAM_PATH).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_driver.h"
+
+using engine_driver::Engine;
+using engine_driver::Workdir;
+
+namespace {
+
+void handshake(Engine& engine)
+{
+    engine.send("xboard");
+    engine.send("protover 2");
+    ASSERT_TRUE(engine.wait_for_line("feature done=1"));
+}
+
+} // namespace
+
+// More pings than the command queue holds, all sent while the engine is on
+// move: the peer waits for each pong, so none may be lost and they keep
+// their order.
+TEST(QaPings, AFloodDuringTheOwnSearchLosesNoPong)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    engine.send("new");
+    engine.send("st 1");
+    engine.send("go");
+    constexpr int pings = 1500;
+    for (int i = 1; i <= pings; i++)
+        engine.send("ping " + std::to_string(i));
+    ASSERT_TRUE(engine.wait_for_line("pong " + std::to_string(pings), 30000));
+
+    std::vector<int> pongs;
+    size_t pongs_before_move = 0;
+    bool moved = false;
+    for (const std::string& l : engine.lines()) {
+        moved = moved || l.rfind("move ", 0) == 0;
+        if (l.rfind("pong ", 0) == 0) {
+            pongs.push_back(std::stoi(l.substr(5)));
+            pongs_before_move += moved ? 0 : 1;
+        }
+    }
+    ASSERT_TRUE(moved);
+    // The ones the search could hold wait for the move.
+    EXPECT_LT(pongs_before_move, pongs.size());
+    ASSERT_EQ(pongs.size(), static_cast<size_t>(pings));
+    for (int i = 0; i < pings; i++)
+        ASSERT_EQ(pongs[i], i + 1);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
