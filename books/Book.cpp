@@ -98,25 +98,25 @@ bool Book::Open(const char* name)
     return false;
 }
 
-bool Book::OpenReferenceDatabase(const char* dir)
+std::string Book::DatabaseName(const char* name, const char* dir)
 {
-    if (!description.ReferenceDatabase()) {
+    if (!name) {
         complain("No database name set", nullptr);
-        return true;
+        return std::string();
     }
     path = dir ? dir : "";
-    const std::string joined = Join(description.ReferenceDatabase(), Database::kMaxName);
+    return Join(name, Database::kMaxName);
+}
+
+bool Book::OpenReferenceDatabase(const char* dir)
+{
+    const std::string joined = DatabaseName(description.ReferenceDatabase(), dir);
     return joined.empty() || referenceDatabase.Open(joined.c_str(), false);
 }
 
 bool Book::OpenGamesDatabase(const char* dir)
 {
-    if (!description.GamesDatabase()) {
-        complain("No database name set", nullptr);
-        return true;
-    }
-    path = dir ? dir : "";
-    const std::string joined = Join(description.GamesDatabase(), Database::kMaxName);
+    const std::string joined = DatabaseName(description.GamesDatabase(), dir);
     if (joined.empty())
         return true;
     if (!gamesDatabase.Open(joined.c_str(), true))

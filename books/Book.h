@@ -63,6 +63,9 @@ public:
 private:
     // The joined name, or empty (reported) when it is too long to keep.
     std::string Join(const char* name, std::size_t limit) const;
+    // A database's name from the description joined to dir (which becomes the
+    // book's path), or empty (reported) when no name is set or it is too long.
+    std::string DatabaseName(const char* name, const char* dir);
     // Counts the games of db numbered from first on into list; true on an
     // inconsistency (nothing saved then).
     bool Scan(Database& db, bool own, const Position& position, uint64_t key, int32_t from, int maxGames,

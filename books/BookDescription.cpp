@@ -122,20 +122,22 @@ bool BookDescription::Close()
     return false;
 }
 
-bool BookDescription::SetPositionFileName(const char* name)
+bool BookDescription::SetNameField(int offset, const char* name, std::string& field)
 {
     if (!file.IsOpen() || !name || std::string(name).size() > static_cast<std::size_t>(kMaxName))
         return true;
-    positionFileName = name;
-    return WriteName(kPositionsAt, positionFileName) || file.Flush();
+    field = name;
+    return WriteName(offset, field) || file.Flush();
+}
+
+bool BookDescription::SetPositionFileName(const char* name)
+{
+    return SetNameField(kPositionsAt, name, positionFileName);
 }
 
 bool BookDescription::SetCheckFileName(const char* name)
 {
-    if (!file.IsOpen() || !name || std::string(name).size() > static_cast<std::size_t>(kMaxName))
-        return true;
-    checkFileName = name;
-    return WriteName(kCheckAt, checkFileName) || file.Flush();
+    return SetNameField(kCheckAt, name, checkFileName);
 }
 
 int32_t BookDescription::AddRecord()

@@ -75,6 +75,7 @@ private:
     bool WriteName(int offset, const std::string& name);
     bool WriteInt32(int offset, int32_t value);
     bool WriteByte(int offset, int32_t value);
+    bool SetNameField(int offset, const char* name, std::string& field);
 
     std::string fileName;
     std::string referenceDatabaseName;

@@ -14,6 +14,12 @@
 
 namespace {
 
+void tell_book_move(EngineMove move)
+{
+    if (ics && kibitz)
+        print_out(out_protocol, 0, 0, "tellall Bookmove selected: %s\n", coord_move_text(move));
+}
+
 EngineMove position_book_move()
 {
     if (first_move[1] <= first_move[0])
@@ -34,8 +40,7 @@ EngineMove position_book_move()
     if (candidates.empty())
         return no_move;
     const EngineMove chosen = candidates[size_t(std::rand()) % candidates.size()];
-    if (ics && kibitz)
-        print_out(out_protocol, 0, 0, "tellall Bookmove selected: %s\n", coord_move_text(chosen));
+    tell_book_move(chosen);
     return chosen;
 }
 
@@ -59,8 +64,7 @@ EngineMove database_book_move()
         return no_move;
     }
     print_out(out_console, 1, 0, "bookmove: %s\n", coord_move_text(move));
-    if (ics && kibitz)
-        print_out(out_protocol, 0, 0, "tellall Bookmove selected: %s\n", coord_move_text(move));
+    tell_book_move(move);
     return move;
 }
 
