@@ -38,23 +38,30 @@ int32_t byte_value(int32_t b)
 // and would index off their tables for others, so a position set up by hand
 // (a missing or extra king, kings side by side, a pawn on the edge rank, the
 // side not to move in check) gets no value.
-bool board_fits_tables()
+// The piece sets in the tables' order: White's pawns to queens, then Black's.
+struct TbMen {
+    uint64_t sets[10];
+    uint64_t all;  // every man, the kings included
+};
+
+// False when the position cannot be looked up; `men` is then incomplete.
+bool board_fits_tables(TbMen& men)
 {
     if (white_king_sq < 0 || white_king_sq > 63 || black_king_sq < 0 || black_king_sq > 63)
         return false;
     const int rows = white_king_sq / 8 - black_king_sq / 8, files = white_king_sq % 8 - black_king_sq % 8;
     if (rows >= -1 && rows <= 1 && files >= -1 && files <= 1)
         return false;
-    const uint64_t men[10] = {white_pawns, white_knights, white_bishops, white_rooks, white_queens,
-                              black_pawns, black_knights, black_bishops, black_rooks, black_queens};
-    uint64_t all = square_bit(white_king_sq) | square_bit(black_king_sq);
+    men = {{white_pawns, white_knights, white_bishops, white_rooks, white_queens, black_pawns, black_knights,
+            black_bishops, black_rooks, black_queens},
+           square_bit(white_king_sq) | square_bit(black_king_sq)};
     int count = 2;
-    for (uint64_t m : men) {
-        all |= m;
+    for (uint64_t m : men.sets) {
+        men.all |= m;
         count += bit_count(m);
     }
     // Men on one square, or kings the piece sets do not show.
-    if (count != bit_count(all) || count != men_count)
+    if (count != bit_count(men.all) || count != men_count)
         return false;
     if ((white_pawns | black_pawns) & back_ranks)
         return false;
@@ -63,13 +70,10 @@ bool board_fits_tables()
 
 // The en-passant square as the index functions take it: only when the pawn
 // that just moved two squares and a pawn that can take it are both there.
-uint32_t ep_argument()
+uint32_t ep_argument(uint64_t all)
 {
     if (ep_square < 0 || ep_square > 63)
         return 127;
-    const uint64_t all = white_pawns | white_knights | white_bishops | white_rooks | white_queens | black_pawns |
-                         black_knights | black_bishops | black_rooks | black_queens |
-                         square_bit(white_king_sq) | square_bit(black_king_sq);
     const int file = ep_square % 8;
     // Engine squares: rank 6 is row 2, rank 3 is row 5.
     const int row = ep_square / 8;
@@ -146,13 +150,12 @@ int32_t probe_tablebase(int32_t* score)
     if (men_count > tb_max_men)
         return 0;
     tb_probes++;
-    if (!board_fits_tables())
+    TbMen men;
+    if (!board_fits_tables(men))
         return 0;
-    const uint64_t white[5] = {white_pawns, white_knights, white_bishops, white_rooks, white_queens};
-    const uint64_t black[5] = {black_pawns, black_knights, black_bishops, black_rooks, black_queens};
     for (int kind = 0; kind < 5; kind++) {
-        tb_piece_counts[kind] = squares_of(tb_white_squares, kind, white[kind]);
-        tb_piece_counts[5 + kind] = squares_of(tb_black_squares, kind, black[kind]);
+        tb_piece_counts[kind] = squares_of(tb_white_squares, kind, men.sets[kind]);
+        tb_piece_counts[5 + kind] = squares_of(tb_black_squares, kind, men.sets[5 + kind]);
     }
     tb_white_squares[15] = uint32_t(white_king_sq ^ 56);
     tb_black_squares[15] = uint32_t(black_king_sq ^ 56);
@@ -176,7 +179,7 @@ int32_t probe_tablebase(int32_t* score)
     if (!side_has_file(desc, read_side))
         return 0;
 
-    const uint64_t index = desc.index_fn[table_side](first, second, ep_argument(), invert);
+    const uint64_t index = desc.index_fn[table_side](first, second, ep_argument(men.all), invert);
     if (index >= desc.entries[read_side])
         return 0;
     const int32_t v = tb_value(id, table_side, index);
