@@ -98,12 +98,13 @@ int editing(CommandEntry& entry, bool fritz)
         consume_command();
         return leave_edit_mode(logged) ? 0 : 1;
     case cmd_quit:
-        if (!fritz)
-            return 0;
-        consume_command();
-        engine_state = state_idle;
+        if (fritz) {
+            consume_command();
+            engine_state = state_idle;
+        }
         // The squares and the rest of the board state must agree again
-        // before anything reads the position.
+        // before anything reads the position: the main loop may start a
+        // ponder search before it comes to the quit left queued here.
         if (edited)
             leave_edit_mode(false);
         return 0;

@@ -56,3 +56,31 @@ TEST(QaPings, AFloodDuringTheOwnSearchLosesNoPong)
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }
+
+// "edit" while pondering stops the ponder search; a "quit" typed in edit
+// mode leaves the squares changed. The main loop may start pondering again
+// before it reaches that quit, so the board must be whole by then (the
+// sanitizer build reports a search over squares and piece sets that
+// disagree). Both protocols go through the same edit loop.
+TEST(QaEdit, QuitFromEditModeEnteredWhilePonderingLeavesAWholeBoard)
+{
+    for (const bool console : {false, true}) {
+        SCOPED_TRACE(console ? "console" : "xboard");
+        Workdir dir;
+        Engine engine(dir);
+        if (!console)
+            handshake(engine);
+        engine.send("hard");
+        engine.send("sd 4");
+        engine.send("go");
+        ASSERT_TRUE(engine.wait_for([](const std::string& l) {
+            return l.rfind("move ", 0) == 0 || l.rfind("Computer's move: ", 0) == 0;
+        }));
+        engine.send("edit");
+        engine.send("Pa8");
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "runtime error"));
+        EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "AddressSanitizer"));
+    }
+}
