@@ -60,18 +60,6 @@ RepetitionResult repetition_scan()
     return matches ? rep_seen_before : rep_none;
 }
 
-bool repeats_after_move(uint64_t key)
-{
-    int matches = 0;
-    for (int h = hply - 3; h >= 0 && h >= hply - fifty; h -= 2) {
-        if (game_stack[h].hash_key != key)
-            continue;
-        if (h >= root_hply || ++matches >= 2)
-            return true;
-    }
-    return false;
-}
-
 bool repetition_reachable()
 {
     if (fifty < 5 || ply < 5)
@@ -466,7 +454,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
             key_after_move(hash_move, key);
             const TtEntry* e = lookup_after_move(key);
             if (e != nullptr) {
-                if (fifty >= 3 && repeats_after_move(key)) {
+                if (repetition_in_search(key)) {
                     if (beta <= 0) {
                         rep_etc_cut++;
                         pv[p][0] = {hash_move, node_flags};
@@ -493,7 +481,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                 }
                 uint64_t key;
                 key_after_move(me.move, key);
-                if (fifty >= 3 && repeats_after_move(key)) {
+                if (repetition_in_search(key)) {
                     if (beta < 1) {
                         etc_hits++;
                         pv[p][0] = {me.move, node_flags};

@@ -13,10 +13,6 @@ enum RepetitionResult { rep_none = 0, rep_seen_before = 1, rep_draw = 2 };
 // repetition inside the search, or at the second of an earlier one.
 RepetitionResult repetition_scan();
 
-// Whether the position a move leads to (its key given) repeats one of the
-// game: a repetition inside the search, or a second one.
-bool repeats_after_move(uint64_t key);
-
 // Every searched node counts; the clock is read only every 16384 of them.
 inline void count_node()
 {
