@@ -172,18 +172,25 @@ bool BookPositionFile::ReadRecord(int32_t n, BookPosition& record)
     return file.SeekSet(at(RecordOffset(n))) || record.DBRead(file);
 }
 
+bool BookPositionFile::LoadRecord(int32_t n, BookPosition& record)
+{
+    if (n > count || file.SeekSet(at(RecordOffset(n)))) {
+        std::fputs("Error: could not move to position in position file\n", stderr);
+        return true;
+    }
+    if (record.DBRead(file)) {
+        std::fputs("Error: could not load a book position from the position file\n", stderr);
+        return true;
+    }
+    return false;
+}
+
 bool BookPositionFile::Convert()
 {
     for (int32_t n = 1; n <= count; n++) {
-        if (file.SeekSet(at(RecordOffset(n)))) {
-            std::fputs("Error: could not move to position in position file\n", stderr);
-            return true;
-        }
         BookPosition record;
-        if (record.DBRead(file)) {
-            std::fputs("Error: could not load a book position from the position file\n", stderr);
+        if (LoadRecord(n, record))
             return true;
-        }
         if (record.move.Packed() != 0)
             continue;
         // In the older format the scan state of a position without moves
@@ -265,16 +272,8 @@ BookPosition* BookPositionFile::FindNext()
 {
     for (;;) {
         const int n = index.FindNext();
-        if (n == 0)
+        if (n == 0 || LoadRecord(n, buffer))
             return nullptr;
-        if (n > count || file.SeekSet(at(RecordOffset(n)))) {
-            std::fputs("Error: could not move to position in position file\n", stderr);
-            return nullptr;
-        }
-        if (buffer.DBRead(file)) {
-            std::fputs("Error: could not load a book position from the position file\n", stderr);
-            return nullptr;
-        }
         if (buffer.key == searchKey)
             return &buffer;
     }
@@ -287,15 +286,9 @@ int BookPositionFile::Locate(uint64_t key, const Move& move)
         return -1;
     }
     for (int n = index.FindNext(); n != 0; n = index.FindNext()) {
-        if (n > count || file.SeekSet(at(RecordOffset(n)))) {
-            std::fputs("Error: could not move to position in position file\n", stderr);
-            return -1;
-        }
         BookPosition record;
-        if (record.DBRead(file)) {
-            std::fputs("Error: could not load a book position from the position file\n", stderr);
+        if (LoadRecord(n, record))
             return -1;
-        }
         if (record.key != key || !(record.move == move))
             continue;
         if (file.SeekSet(at(RecordOffset(n)))) {
@@ -316,7 +309,13 @@ bool BookPositionFile::Write(const BookPosition& record)
 {
     if (!file.IsOpen() || !record.valid)
         return true;
-    const int where = Locate(record.key, record.move);
+    return WriteLocated(record, Locate(record.key, record.move));
+}
+
+bool BookPositionFile::WriteLocated(const BookPosition& record, int where)
+{
+    if (!file.IsOpen() || !record.valid)
+        return true;
     // A search that failed says nothing of whether the record is there:
     // appending could make a second record of the same move.
     if (where < 0)
@@ -354,8 +353,9 @@ bool BookPositionFile::Write(const BookPosition& record)
 
 bool BookPositionFile::Save(const BookPosition& record, bool& added)
 {
-    added = Locate(record.key, record.move) == 1;
-    if (Write(record)) {
+    const int where = Locate(record.key, record.move);
+    added = where == 1;
+    if (WriteLocated(record, where)) {
         added = false;
         Complain("Error while writing the position to the book file");
         return true;

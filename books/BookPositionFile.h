@@ -83,8 +83,13 @@ private:
     // numbers, and the file is long enough for its count.
     bool Consistent();
     bool ReadRecord(int32_t n, BookPosition& record);
+    // ReadRecord with a number checked against the count and each failure
+    // reported.
+    bool LoadRecord(int32_t n, BookPosition& record);
     // 0 found (the file stands at it), 1 not there, -1 the search failed.
     int Locate(uint64_t key, const Move& move);
+    // Write with the record's place already found by Locate.
+    bool WriteLocated(const BookPosition& record, int where);
 
     Kind kind;
     std::string fileName;
