@@ -5,6 +5,7 @@
 
 #include "engine/board/board.h"
 #include "engine/board/see.h"
+#include "engine/control/command.h"
 #include "engine/eval/eval.h"
 #include "engine/search/neighbours.h"
 #include "engine/search/search.h"
@@ -80,6 +81,14 @@ int32_t quiesce(int32_t alpha, int32_t beta)
     const int p = ply;
     const int32_t alpha_in = alpha;
     first_child_pending = 0;
+    // A quiescence tree can outlast any clock check of an untimed search
+    // (analysis, pondering, a depth limit); without a look at the queue now
+    // and then, "quit", "?" or the opponent's move would wait for it. As
+    // seldom as the clock, so that the main search's poll still meets the
+    // commands first; outside a search no handler may run nested.
+    if (nodes > 0 && (nodes & 16383) == 0 && search_active &&
+        command_pending.load(std::memory_order_relaxed) && poll_commands())
+        abort_search();
     int32_t t = (hply > 0 && is_null_move(game_stack[hply - 1].move)) ? 1 : 0;
 
     int32_t bound;

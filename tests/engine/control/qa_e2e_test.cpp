@@ -2,7 +2,9 @@
 // driven through the real program (ZORVA_PROGRAM_PATH).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_driver.h"
@@ -83,4 +85,29 @@ TEST(QaEdit, QuitFromEditModeEnteredWhilePonderingLeavesAWholeBoard)
         EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "runtime error"));
         EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "AddressSanitizer"));
     }
+}
+
+// A legal position crowded with queens whose quiescence tree runs for
+// minutes: commands must still be heard while it is searched without a
+// clock, in analysis and under a depth limit.
+TEST(QaSearch, CommandsAreHeardInsideALongQuiescenceSearch)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    engine.send("setboard rQN2bQ1/B1bQ4/NNKp2q1/B4Br1/6r1/1p1RP3/1k6/2N4R b - - 0 1");
+    engine.send("force");
+    engine.send("analyze");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    engine.send("exit");
+    engine.send("ping 1");
+    EXPECT_TRUE(engine.wait_for_line("pong 1", 5000));
+
+    engine.send("sd 4");
+    engine.send("go");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    engine.send("?");
+    EXPECT_TRUE(engine.wait_for_prefix("move ", 5000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0);
 }
