@@ -19,7 +19,6 @@ int32_t kibitz = 0;
 // Server accounts whose games are worth kibitzing to everybody.
 const char kibitz_names[][32] = {"ZorvaTest", ""};
 int32_t edit_side = 1;
-int32_t pending_ping = -1;
 int32_t position_valid = 1;
 
 void reset_game_state()

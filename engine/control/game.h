@@ -19,7 +19,6 @@ extern int32_t ics;
 extern int32_t kibitz;
 extern const char kibitz_names[][32];
 extern int32_t edit_side;
-extern int32_t pending_ping;
 // 0 while the position on the board failed the set-up check: the engine then
 // neither searches it nor plays moves on it until a valid set-up.
 extern int32_t position_valid;

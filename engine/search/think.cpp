@@ -340,10 +340,6 @@ void think()
         }
     }
     stop_search = 1;
-    if (pending_ping >= 0) {
-        print_out(out_protocol, 1, 0, "pong %d\n", pending_ping);
-        pending_ping = -1;
-    }
     std::memcpy(abort_jmp_buf, outer_jmp_buf, sizeof(std::jmp_buf));
     search_active = outer_active;
 }

@@ -53,7 +53,6 @@ protected:
         engine_state = state_idle;
         use_book = 0;
         out_of_book = 100;
-        pending_ping = -1;
     }
 };
 
