@@ -66,6 +66,9 @@ int32_t quiesce_score();
 void save_game(const char* name);
 // Refuses a search of a position that failed the set-up check; 1 when refused.
 int32_t refuse_invalid_position(const char* context);
+// The root-move index of a move received in fritz mode or during analysis,
+// or -1 after the error line that says why it cannot be played.
+int32_t root_index_of_received_move(const CommandEntry& entry);
 
 // ---- the main loop (mainloop.cpp, startup.cpp) ----
 

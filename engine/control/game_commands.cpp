@@ -21,6 +21,23 @@ int32_t refuse_invalid_position(const char* context)
     return 1;
 }
 
+int32_t root_index_of_received_move(const CommandEntry& entry)
+{
+    if (entry.arg[0] == -1) {
+        print_error(entry.text, "Move parse error");
+        return -1;
+    }
+    const EngineMove move = static_cast<EngineMove>(entry.move);
+    if (!position_valid) {
+        print_error(coord_move_text(move), "Illegal position");
+        return -1;
+    }
+    const int32_t index = find_root_move(move);
+    if (index < 0)
+        print_error(coord_move_text(move), "Move not found");
+    return index;
+}
+
 int32_t play_user_move(EngineMove move, const char* text)
 {
     if (!position_valid) {

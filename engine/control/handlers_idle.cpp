@@ -475,20 +475,10 @@ namespace {
 
 void fritz_move(const CommandEntry& entry)
 {
-    if (entry.arg[0] == -1) {
-        print_error(entry.text, "Move parse error");
+    const int32_t index = root_index_of_received_move(entry);
+    if (index < 0)
         return;
-    }
     const EngineMove move = static_cast<EngineMove>(entry.move);
-    if (!position_valid) {
-        print_error(coord_move_text(move), "Illegal position");
-        return;
-    }
-    const int32_t index = find_root_move(move);
-    if (index < 0) {
-        print_error(coord_move_text(move), "Move not found");
-        return;
-    }
     if (hply >= max_game_plies || !makemove(move_stack[index].move)) {
         print_error(coord_move_text(move), "Move is illegal");
         return;

@@ -245,20 +245,10 @@ int analyzing(CommandEntry& entry, bool protocol2)
 
 void play_analysed_move(const CommandEntry& entry)
 {
-    if (entry.arg[0] == -1) {
-        print_error(entry.text, "Move parse error");
+    const int32_t index = root_index_of_received_move(entry);
+    if (index < 0)
         return;
-    }
     const EngineMove move = static_cast<EngineMove>(entry.move);
-    if (!position_valid) {
-        print_error(coord_move_text(move), "Illegal position");
-        return;
-    }
-    const int index = find_root_move(move);
-    if (index < 0) {
-        print_error(coord_move_text(move), "Move not found");
-        return;
-    }
     if (hply >= max_game_plies) {
         print_error(coord_move_text(move), "Game too long");
         return;
