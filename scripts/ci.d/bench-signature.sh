@@ -7,6 +7,7 @@
 # Other build directories than the four CI builds can be named as arguments.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+root=$(pwd)
 signature_file=tests/data/bench-signature.txt
 
 update=0
@@ -19,7 +20,8 @@ builds=("$@")
 
 # Runs "bench 0" in a scratch directory and prints its "Total nodes" value.
 # Input stays open until the summary is out: the end of input means "quit",
-# which would stop the run.
+# which would stop the run. An emulated 32-bit program takes several times as
+# long as a native one, hence the generous limits.
 bench_total() {
   local program=$1 dir total
   dir=$(mktemp -d)
@@ -29,12 +31,12 @@ bench_total() {
     cd "$dir"
     {
       echo "bench 0"
-      for _ in $(seq 1200); do
+      for _ in $(seq 9000); do
         grep -q '^REP: ETC:' out.txt 2>/dev/null && break
         sleep 0.1
       done
       echo quit
-    } | timeout 180 ./zorva > out.txt
+    } | timeout 900 bash "$root/scripts/run32.sh" ./zorva > out.txt
   )
   total=$(sed -n 's/^Total nodes=\([0-9]*\)$/\1/p' "$dir/out.txt")
   rm -rf "$dir"

@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 for build in x64 w32-sse2 w32-x87 w32-sse; do
   echo "perft in build/$build"
-  "build/$build/bench/perft" 4
+  bash scripts/run32.sh "build/$build/bench/perft" 4
 done

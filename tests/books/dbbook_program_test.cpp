@@ -14,6 +14,7 @@
 #include "books/BookPositionFile.h"
 #include "chessdb/Position.h"
 #include "dbbook_fixture.h"
+#include "tests/program_command.h"
 
 using namespace dbbook_test;
 
@@ -43,7 +44,7 @@ ProgramRun run_program(const std::string& dir, const std::string& input)
         in << input;
     }
     const std::string command =
-        "cd '" + dir + "' && timeout 120 ./zorva < input.txt > out.txt 2> err.txt";
+        "cd '" + dir + "' && timeout 120 " + program_command::shell("./zorva") + " < input.txt > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     return ProgramRun{text_of(dir + "/out.txt"), text_of(dir + "/err.txt")};

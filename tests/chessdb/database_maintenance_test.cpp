@@ -296,10 +296,11 @@ TEST_F(Maintenance, RebuildWithARefusedRenameKeepsTheOldSet) {
 
 // The process killed at any moment of a rebuild: the next open finds the old
 // set or the new one, never a mixture. The kills land from the start of the
-// copy to shortly after its last progress line, where the files move.
+// copy to shortly after its last progress line, where the files move; the
+// last one comes late enough for a slow or busy machine to have finished.
 TEST_F(Maintenance, RebuildKilledAtAnyMoment) {
     int oldSeen = 0, newSeen = 0;
-    for (int delayMicros : {-1, 0, 0, 5, 10, 20, 40, 80, 150, 300, 600, 1200, 100000}) {
+    for (int delayMicros : {-1, 0, 0, 5, 10, 20, 40, 80, 150, 300, 600, 1200, 100000, 2000000}) {
         SCOPED_TRACE(delayMicros);
         makeTen();
         int fds[2];

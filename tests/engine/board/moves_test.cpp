@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "board_support.h"
+#include "tests/program_command.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ TEST(Stacks, MoveStackIsBounded)
 // the print routine, which drains the log.
 TEST(FatalErrors, MessageIsPrintedBeforeTheExit)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    GTEST_FLAG_SET(death_test_style, program_command::death_test_style);
     set_position("4k3/8/8/8/8/8/8/4K3 w - -");
     auto corrupt_from = [] {
         dup2(2, 1);

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/program_command.h"
+
 namespace engine_driver {
 
 // A fresh directory holding the program as "zorva" and, unless told
@@ -80,12 +82,7 @@ public:
             ::close(out[1]);
             if (::chdir(dir.path().c_str()) != 0)
                 ::_exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>("./zorva"));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv("./zorva", argv.data());
+            program_command::exec("./zorva", args);
             ::_exit(127);
         }
         ::close(in[0]);
@@ -140,7 +137,8 @@ public:
     std::optional<std::string> wait_for(const std::function<bool(const std::string&)>& test,
                                         int timeout_ms = 10000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
         for (;;) {
             while (next_ < lines_.size()) {
                 const std::string& line = lines_[next_++];
@@ -167,7 +165,8 @@ public:
     // Exit code, -2 when killed by a signal, -1 when still running at the time-out.
     int wait_exit(int timeout_ms = 10000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
         for (;;) {
             if (from_child_ >= 0)
                 read_some(20);

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/program_command.h"
+
 namespace {
 
 std::string read_file(const std::filesystem::path& name)
@@ -34,7 +36,7 @@ TEST(Program, StartsWithoutSettingsAndEndsTheLog)
     if (std::filesystem::exists(messages))
         std::filesystem::copy_file(messages, dir / "english.lng",
                                    std::filesystem::copy_options::overwrite_existing);
-    const std::string command = "cd '" + dir.string() + "' && printf 'quit\\n' | ./zorva > out.txt";
+    const std::string command = "cd '" + dir.string() + "' && printf 'quit\\n' | " + program_command::shell("./zorva") + " > out.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -79,7 +79,8 @@ void start_long_search(Engine& engine)
 // Polls the log until it holds the text; the log writer flushes every line.
 bool log_shows(const Workdir& dir, const std::string& text, int timeout_ms = slow_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
     while (std::chrono::steady_clock::now() < deadline) {
         if (dir.read("zorva.log").find(text) != std::string::npos)
             return true;

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/program_command.h"
+
 using namespace tbtest;
 
 namespace {
@@ -35,7 +37,7 @@ public:
             close(in[1]);
             close(out[0]);
             if (chdir(dir.c_str()) == 0)
-                execl("./zorva", "./zorva", static_cast<char*>(nullptr));
+                program_command::exec("./zorva");
             _exit(127);
         }
         close(in[0]);

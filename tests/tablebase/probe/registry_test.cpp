@@ -9,6 +9,7 @@
 #include "tablebase/platform.h"
 #include "tablebase/probe.h"
 #include "tablebase/registry.h"
+#include "tests/program_command.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ void start_with_stdout_on_stderr(const std::string& path)
 
 TEST_F(Registry, FilesThatCannotBeUsedEndTheProcess)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, program_command::death_test_style);
     struct Case {
         const char* file;
         Bytes bytes;
