@@ -47,8 +47,8 @@ EngineMove position_book_move()
 EngineMove database_book_move()
 {
     const bool update = max_stop_time - search_start > 10000;
-    const uint32_t packed = probe_book(board_to_fen(), update ? 1 : 0);
-    if (packed == 0) {
+    uint32_t packed = 0;
+    if (!probe_book(board_to_fen(), update ? 1 : 0, packed)) {
         print_out(out_console, 1, 0, "bookmove: not found\n");
         if (ics && kibitz)
             print_out(out_protocol, 0, 0, "tellall No book move found\n");
@@ -119,7 +119,8 @@ int32_t ponder_move_in_book()
         return 0;
     // The root moves are still those before the ponder move, so the book is
     // asked for the position itself rather than for a move among them.
-    return probe_book(board_to_fen(), 0) != 0 ? 1 : 0;
+    uint32_t packed = 0;
+    return probe_book(board_to_fen(), 0, packed);
 }
 
 int32_t pondermove()
@@ -133,12 +134,15 @@ int32_t pondermove()
         if (e != nullptr)
             candidate = e->move;
     }
-    // A table move from a colliding key may not be a move of this position.
-    const int index = candidate == no_move || is_null_move(candidate) ? -1 : find_root_move(candidate);
-    if (index < 0) {
+    if (candidate == no_move) {
         print_out(out_console, 1, 1, "No pondermove selected\n");
         return 0;
     }
+    // A table move from a colliding key may not be a move of this position;
+    // like an illegal one it is dropped without a word.
+    const int index = is_null_move(candidate) ? -1 : find_root_move(candidate);
+    if (index < 0)
+        return 0;
     const EngineMove move = move_stack[index].move;
     if (!makemove(move))
         return 0;

@@ -26,8 +26,9 @@ int32_t open_database_book(const char* name)
     return init_book(name);
 }
 
-uint32_t probe_book(const char* fen, int32_t update)
+int32_t probe_book(const char* fen, int32_t update, uint32_t& packed)
 {
+    packed = 0;
     if (!book.IsOpen() || fen == nullptr)
         return 0;
     if (book_probe_position.SetFEN(fen))
@@ -37,7 +38,10 @@ uint32_t probe_book(const char* fen, int32_t update)
     if (update && book.Update(book_probe_position, 500))
         return 0;
     const Move* move = book.SelectMove(book_probe_position);
-    return move ? move->Packed() : 0;
+    if (move == nullptr)
+        return 0;
+    packed = move->Packed();
+    return 1;
 }
 
 int32_t addgame(int32_t side, int32_t apires, const char* moves)

@@ -41,7 +41,9 @@ int32_t open_book(const char* name);
 // or refused files are reported and skipped. Always 0.
 int32_t load_learning(const char* name);
 // Saves the learned positions under the base name when "learning" has its
-// bit 2; 0, or -1 when a file cannot be written (reported).
+// bit 2; 0, or -1 when a file cannot be written (reported). A file of the
+// main pair that the last load refused for its header is first renamed to
+// "<file>.refused" (or ".refused2", ...), so that its entries are kept.
 int32_t save_learning(const char* name);
 // Stores a finished game in the book's own-games database: 0, or -1
 // (reported) when no database-style book is open.
@@ -59,9 +61,10 @@ void learn_command(int32_t depth);
 // The database-style book, as far as the move choice and the finished games
 // need it.
 //   open_database_book: starts the game library and opens the book; 0 or -1.
-//   probe_book: the book's packed move for a FEN (bringing the book up to
-//   date first when update is 1), or 0.
+//   probe_book: 1 with the book's packed move for a FEN (bringing the book
+//   up to date first when update is 1), or 0 when the book has none. The
+//   packed move itself may be 0: Black's queen-side castling.
 //   addgame: stores a game given as coordinate moves; 0, or -1.
 int32_t open_database_book(const char* name);
-uint32_t probe_book(const char* fen, int32_t update);
+int32_t probe_book(const char* fen, int32_t update, uint32_t& packed);
 int32_t addgame(int32_t side, int32_t apires, const char* moves);

@@ -101,7 +101,6 @@ TEST(GameToBook, PositionBookCannotStoreTheGame)
         int32_t result;
         const char* call;
     } cases[] = {
-        {0, result_black_wins, "side=0, apires=2"},
         {-1, result_white_wins, "side=1, apires=1"},
         {1, result_draw, "side=0, apires=3"},
         {1, result_unknown, "side=0, apires=0"},
@@ -116,6 +115,14 @@ TEST(GameToBook, PositionBookCannotStoreTheGame)
                       ", moves=f2f3 e7e5 g2g4 d8h4 \nError while writing game to the book\n");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.result == result_unknown ? "" : "Book is not open\n");
     }
+    // Watched in force mode: not the engine's game.
+    computer_side = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(write_game_to_book(result_black_wins), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Writing game to the book\nGame not stored: the engine played neither side\n"
+              "Error while writing game to the book\n");
+    computer_side = -1;
     EXPECT_EQ(hply, 4);
 }
 
