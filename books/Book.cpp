@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "books/book_names.h"
 #include "chessdb/Game.h"
 #include "chessdb/Library.h"
 
@@ -87,8 +88,17 @@ bool Book::Open(const char* name)
     if (!description.CheckFile() && (!fits || description.SetCheckFileName(bare.c_str())))
         return fail("Could not create Position Check File ", name);
     const std::string check = Join(description.CheckFile(), File::kMaxName - 4);
-    if (check.empty() || (checkFile.Open(check.c_str()) && checkFile.Create(check.c_str())))
+    if (check.empty())
         return fail("Could not create Position Check File ", check.c_str());
+    if (checkFile.Open(check.c_str())) {
+        // The book never reads the check file: one that is there but will
+        // not open is reported and left as it is.
+        std::error_code ec;
+        if (std::filesystem::exists(book_file_name(check.c_str(), ".bcf"), ec) || ec)
+            complain("Position Check File not used: ", check.c_str());
+        else if (checkFile.Create(check.c_str()))
+            return fail("Could not create Position Check File ", check.c_str());
+    }
 
     if (description.ReferenceDatabase() && OpenReferenceDatabase(path.c_str()))
         return fail("Could not open Games Database ", description.ReferenceDatabase());
