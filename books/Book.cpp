@@ -44,9 +44,9 @@ Book::~Book()
         Close();
 }
 
-std::string Book::Join(const char* name, std::size_t limit) const
+std::string Book::Join(const std::string& dir, const char* name, std::size_t limit)
 {
-    std::string joined = path + name;
+    std::string joined = dir + name;
     // A shortened name would stand for another file.
     if (joined.size() > limit) {
         complain("Name too long: ", joined.c_str());
@@ -76,7 +76,7 @@ bool Book::Open(const char* name)
     const std::string bare = bare_name(name);
     const bool fits = bare.size() <= static_cast<std::size_t>(BookDescription::kMaxName);
     if (description.PositionFile()) {
-        const std::string joined = Join(description.PositionFile(), File::kMaxName - 4);
+        const std::string joined = Join(path, description.PositionFile(), File::kMaxName - 4);
         if (joined.empty() || positionFile.Open(joined.c_str()))
             return fail("Could not open Positions File ", joined.c_str());
     } else {
@@ -87,7 +87,7 @@ bool Book::Open(const char* name)
 
     if (!description.CheckFile() && (!fits || description.SetCheckFileName(bare.c_str())))
         return fail("Could not create Position Check File ", name);
-    const std::string check = Join(description.CheckFile(), File::kMaxName - 4);
+    const std::string check = Join(path, description.CheckFile(), File::kMaxName - 4);
     if (check.empty())
         return fail("Could not create Position Check File ", check.c_str());
     if (checkFile.Open(check.c_str())) {
@@ -108,14 +108,13 @@ bool Book::Open(const char* name)
     return false;
 }
 
-std::string Book::DatabaseName(const char* name, const char* dir)
+std::string Book::DatabaseName(const char* name, const char* dir) const
 {
     if (!name) {
         complain("No database name set", nullptr);
         return std::string();
     }
-    path = dir ? dir : "";
-    return Join(name, Database::kMaxName);
+    return Join(dir ? dir : "", name, Database::kMaxName);
 }
 
 bool Book::OpenReferenceDatabase(const char* dir)

@@ -155,16 +155,3 @@ int32_t pondermove()
     print_out(out_console, 1, 1, "Pondermove selected: %s\n", coord_move_text(move));
     return 1;
 }
-
-int32_t open_book(const char* name)
-{
-    if (dbbook) {
-        if (open_database_book(name) != 0) {
-            print_out(out_console, 1, 0, "Could not open database style book %s\n", name);
-            return -1;
-        }
-        print_out(out_console, 1, 0, "Database Book %s loaded\n", name);
-        return 0;
-    }
-    return open_position_book(name);
-}

@@ -70,17 +70,15 @@ TEST(LearnGame, ScoresAreBackedUpAndAdjustedByTheResult)
         for (const Learned& e : c.entries)
             learn_add(half_after(c.fen, e.moves), key_after(c.fen, e.moves), 1, e.score, e.depth);
         set_position(c.fen);
+        const uint64_t first = hash_key;
         play(c.moves);
-        const uint64_t last = hash_key;
-        const int32_t moves = hply;
         testing::internal::CaptureStdout();
         write_learn_game(c.result);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing game to the learnfile\n");
-        // The game is still on the board, ready for the next move.
-        EXPECT_EQ(hash_key, last);
-        EXPECT_EQ(hply, moves);
-        EXPECT_EQ(ply, 0);
-        EXPECT_GT(first_move[1], first_move[0]);
+        // Every move was taken back; putting the game back on the board is
+        // the caller's part.
+        EXPECT_EQ(hash_key, first);
+        EXPECT_EQ(hply, 0);
         for (const Learned& e : c.entries) {
             const LearnEntry* found = learn_find(half_after(c.fen, e.moves), key_after(c.fen, e.moves));
             ASSERT_NE(found, nullptr);
