@@ -20,7 +20,11 @@ uint64_t standard_start_key()
     uint64_t key = 0;
     for (int q = 0; q < 64; q++) {
         const int rank = q / 8, file = q % 8;
-        const int piece = rank == 0 ? -back_rank[file] : rank == 1 ? -1 : rank == 6 ? 1 : rank == 7 ? back_rank[file] : 0;
+        const int piece = rank == 0   ? -back_rank[file]
+                          : rank == 1 ? -1
+                          : rank == 6 ? 1
+                          : rank == 7 ? back_rank[file]
+                                      : 0;
         key ^= zobrist[q][piece + 6];
     }
     return key ^ uint64_t(15) << 32;

@@ -78,7 +78,8 @@ int32_t move_refused_file(const std::string& name)
             continue;
         if (std::rename(name.c_str(), aside.c_str()) != 0)
             break;
-        print_out(out_console, 1, 0, "The refused learning file %s was kept as %s\n", name.c_str(), aside.c_str());
+        print_out(out_console, 1, 0, "The refused learning file %s was kept as %s\n", name.c_str(),
+                  aside.c_str());
         return 0;
     }
     print_out(out_console, 1, 0, "The refused learning file %s could not be moved aside and is not written\n",
