@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "books/book_names.h"
 #include "chessdb/Game.h"
 #include "chessdb/Library.h"
 
@@ -43,9 +44,9 @@ Book::~Book()
         Close();
 }
 
-std::string Book::Join(const char* name, std::size_t limit) const
+std::string Book::Join(const std::string& dir, const char* name, std::size_t limit)
 {
-    std::string joined = path + name;
+    std::string joined = dir + name;
     // A shortened name would stand for another file.
     if (joined.size() > limit) {
         complain("Name too long: ", joined.c_str());
@@ -75,7 +76,7 @@ bool Book::Open(const char* name)
     const std::string bare = bare_name(name);
     const bool fits = bare.size() <= static_cast<std::size_t>(BookDescription::kMaxName);
     if (description.PositionFile()) {
-        const std::string joined = Join(description.PositionFile(), File::kMaxName - 4);
+        const std::string joined = Join(path, description.PositionFile(), File::kMaxName - 4);
         if (joined.empty() || positionFile.Open(joined.c_str()))
             return fail("Could not open Positions File ", joined.c_str());
     } else {
@@ -86,9 +87,18 @@ bool Book::Open(const char* name)
 
     if (!description.CheckFile() && (!fits || description.SetCheckFileName(bare.c_str())))
         return fail("Could not create Position Check File ", name);
-    const std::string check = Join(description.CheckFile(), File::kMaxName - 4);
-    if (check.empty() || (checkFile.Open(check.c_str()) && checkFile.Create(check.c_str())))
+    const std::string check = Join(path, description.CheckFile(), File::kMaxName - 4);
+    if (check.empty())
         return fail("Could not create Position Check File ", check.c_str());
+    if (checkFile.Open(check.c_str())) {
+        // The book never reads the check file: one that is there but will
+        // not open is reported and left as it is.
+        std::error_code ec;
+        if (std::filesystem::exists(book_file_name(check.c_str(), ".bcf"), ec) || ec)
+            complain("Position Check File not used: ", check.c_str());
+        else if (checkFile.Create(check.c_str()))
+            return fail("Could not create Position Check File ", check.c_str());
+    }
 
     if (description.ReferenceDatabase() && OpenReferenceDatabase(path.c_str()))
         return fail("Could not open Games Database ", description.ReferenceDatabase());
@@ -98,14 +108,13 @@ bool Book::Open(const char* name)
     return false;
 }
 
-std::string Book::DatabaseName(const char* name, const char* dir)
+std::string Book::DatabaseName(const char* name, const char* dir) const
 {
     if (!name) {
         complain("No database name set", nullptr);
         return std::string();
     }
-    path = dir ? dir : "";
-    return Join(name, Database::kMaxName);
+    return Join(dir ? dir : "", name, Database::kMaxName);
 }
 
 bool Book::OpenReferenceDatabase(const char* dir)

@@ -61,11 +61,11 @@ public:
     Database& ReferenceDatabase() { return referenceDatabase; }
 
 private:
-    // The joined name, or empty (reported) when it is too long to keep.
-    std::string Join(const char* name, std::size_t limit) const;
-    // A database's name from the description joined to dir (which becomes the
-    // book's path), or empty (reported) when no name is set or it is too long.
-    std::string DatabaseName(const char* name, const char* dir);
+    // dir followed by name, or empty (reported) when it is too long to keep.
+    static std::string Join(const std::string& dir, const char* name, std::size_t limit);
+    // A database's name from the description joined to dir, or empty
+    // (reported) when no name is set or it is too long.
+    std::string DatabaseName(const char* name, const char* dir) const;
     // Counts the games of db numbered from first on into list; true on an
     // inconsistency (nothing saved then).
     bool Scan(Database& db, bool own, const Position& position, uint64_t key, int32_t from, int maxGames,

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "books/book_names.h"
+
 namespace {
 
 enum Offset {
@@ -50,14 +52,8 @@ void BookDescription::Defaults()
 
 bool BookDescription::SetFileName(const char* bookName)
 {
-    fileName.clear();
-    if (!bookName || !*bookName)
-        return true;
-    std::string full = std::string(bookName) + ".bdf";
-    if (full.size() > static_cast<std::size_t>(File::kMaxName))
-        return true;
-    fileName = full;
-    return false;
+    fileName = book_file_name(bookName, ".bdf");
+    return fileName.empty();
 }
 
 bool BookDescription::Read(const char* bookName)

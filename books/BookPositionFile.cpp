@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "books/book_names.h"
+
 #include "chessdb/File.h"
 
 namespace {
@@ -36,15 +38,8 @@ void BookPositionFile::Complain(const char* text, const char* name) const
 
 bool BookPositionFile::NameWithExtension(const char* name, const char* extension, std::string& out)
 {
-    out.clear();
-    if (!name || !*name)
-        return true;
-    std::string full = std::string(name) + extension;
-    // Cutting a long name could land the file in another directory.
-    if (full.size() > static_cast<std::size_t>(File::kMaxName))
-        return true;
-    out = full;
-    return false;
+    out = book_file_name(name, extension);
+    return out.empty();
 }
 
 bool BookPositionFile::SetFileName(const char* name)

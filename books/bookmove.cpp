@@ -47,8 +47,8 @@ EngineMove position_book_move()
 EngineMove database_book_move()
 {
     const bool update = max_stop_time - search_start > 10000;
-    const uint32_t packed = probe_book(board_to_fen(), update ? 1 : 0);
-    if (packed == 0) {
+    uint32_t packed = 0;
+    if (!probe_book(board_to_fen(), update ? 1 : 0, packed)) {
         print_out(out_console, 1, 0, "bookmove: not found\n");
         if (ics && kibitz)
             print_out(out_protocol, 0, 0, "tellall No book move found\n");
@@ -119,7 +119,8 @@ int32_t ponder_move_in_book()
         return 0;
     // The root moves are still those before the ponder move, so the book is
     // asked for the position itself rather than for a move among them.
-    return probe_book(board_to_fen(), 0) != 0 ? 1 : 0;
+    uint32_t packed = 0;
+    return probe_book(board_to_fen(), 0, packed);
 }
 
 int32_t pondermove()
@@ -133,12 +134,15 @@ int32_t pondermove()
         if (e != nullptr)
             candidate = e->move;
     }
-    // A table move from a colliding key may not be a move of this position.
-    const int index = candidate == no_move || is_null_move(candidate) ? -1 : find_root_move(candidate);
-    if (index < 0) {
+    if (candidate == no_move) {
         print_out(out_console, 1, 1, "No pondermove selected\n");
         return 0;
     }
+    // A table move from a colliding key may not be a move of this position;
+    // like an illegal one it is dropped without a word.
+    const int index = is_null_move(candidate) ? -1 : find_root_move(candidate);
+    if (index < 0)
+        return 0;
     const EngineMove move = move_stack[index].move;
     if (!makemove(move))
         return 0;
@@ -150,17 +154,4 @@ int32_t pondermove()
     pondering_move = move;
     print_out(out_console, 1, 1, "Pondermove selected: %s\n", coord_move_text(move));
     return 1;
-}
-
-int32_t open_book(const char* name)
-{
-    if (dbbook) {
-        if (open_database_book(name) != 0) {
-            print_out(out_console, 1, 0, "Could not open database style book %s\n", name);
-            return -1;
-        }
-        print_out(out_console, 1, 0, "Database Book %s loaded\n", name);
-        return 0;
-    }
-    return open_position_book(name);
 }

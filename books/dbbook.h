@@ -9,6 +9,3 @@
 extern Book book;
 extern Position book_probe_position;
 
-// Opens the book of the base name, closing it first when it is open: 0, or
-// -1 (reported on standard error).
-int32_t init_book(const char* name);

@@ -13,7 +13,8 @@ std::string learning_base_name(const char* name);
 // 0 when read, -1 when it could not be opened or has another version's
 // header while the version is checked (both reported).
 int32_t load_learning_file(int half, const char* name);
-// Writes one half under a temporary name and renames it over the file, so
-// a failed or interrupted save leaves the previous file whole: 0, or -1
-// (reported on standard output).
+// Writes one half under a temporary name of its own, on the disk before it
+// is renamed over the file, so a failed or interrupted save leaves the
+// previous file whole; in a folder that takes no new file the file is
+// written in place. 0, or -1 (reported on standard output).
 int32_t save_learning_file(int half, const char* name);

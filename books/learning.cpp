@@ -7,6 +7,7 @@
 #include "engine/board/board.h"
 #include "engine/control/settings.h"
 
+int32_t learn_mode = 0;
 LearnBucket learn_table[2][learn_buckets];
 int32_t learn_mask = 65535;
 int32_t learn_size[2];
@@ -67,18 +68,21 @@ const LearnEntry* learn_lookup()
 {
     if (!(learning & 1))
         return nullptr;
-    LearnEntry* e = learn_find(learn_half(), hash_key);
+    const LearnEntry* e = learn_find(learn_half(), hash_key);
     if (e == nullptr || ply != 0)
         return e;
     // At the root the search plays the learned move as it stands, so an entry
     // from another version's file or a key collision must not hand it a move
-    // this position does not have.
+    // this position does not have. The answer is a copy carrying the root
+    // move as the generator makes it; the table keeps what was stored.
     const int index = find_root_move(e->move);
     if (index < 0 || !makemove(move_stack[index].move))
         return nullptr;
     takeback();
-    e->move = move_stack[index].move;
-    return e;
+    static LearnEntry root_answer;
+    root_answer = *e;
+    root_answer.move = move_stack[index].move;
+    return &root_answer;
 }
 
 int32_t learn_store(EngineMove move, int32_t score, int32_t depth)

@@ -1,10 +1,47 @@
-// The learning table: search results of positions, kept from one run to the
-// next through the learning files.
+// Learning: search results of positions, kept from one run to the next
+// through the learning files. What the search and the engine control call
+// comes first; the table itself after it.
 #pragma once
 
 #include <cstdint>
 
-#include "books/services.h"
+#include "engine/board/board.h"
+
+// One learned position: the search result of the position with this key and
+// side to move. The same 16 bytes are a record of the learning files.
+struct LearnEntry {
+    uint64_t key;
+    EngineMove move;
+    int16_t score;   // side to move's view
+    int16_t depth;   // plies
+};
+static_assert(sizeof(LearnEntry) == 16, "a learned entry is 16 bytes in every build");
+
+extern int32_t learn_mode;    // the "learn" run: every iteration is learned
+
+// The learned entry of the position on the board, or null (always null
+// without bit 1 of "learning"). At the root (ply 0, root moves generated) an
+// entry is answered only when its move is a legal root move, as a copy
+// holding that root move; the table is not changed.
+const LearnEntry* learn_lookup();
+// Records a search result for the position on the board when "learning" has
+// its bit 2 and the score is no mate score: 0, or 1 when no memory was left.
+int32_t learn_store(EngineMove move, int32_t score, int32_t depth);
+// Loads the learning files of the base name (and of "addlrnfile"); missing
+// or refused files are reported and skipped. Always 0.
+int32_t load_learning(const char* name);
+// Saves the learned positions under the base name when "learning" has its
+// bit 2; 0, or -1 when a file cannot be written (reported). A file of the
+// main pair that the last load refused for its header is first renamed to
+// "<file>.refused" (or ".refused2", ...), so that its entries are kept.
+int32_t save_learning(const char* name);
+// Backs the game's learned positions up from its end to its start, taking
+// every move back: the board ends at the game's first position.
+void write_learn_game(int32_t result);
+// The learning run of the "learn" command from the position on the board.
+// Returns when a command arrives (it stays queued) or the position has no
+// move.
+void learn_command(int32_t depth);
 
 constexpr int32_t learn_buckets = 65536;  // per half
 

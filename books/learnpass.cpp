@@ -1,8 +1,5 @@
-// What a finished game leaves behind: the game for the database-style book,
-// and its learned positions backed up from the end of the game.
-#include <string>
-#include <vector>
-
+// What a finished game leaves in the learning table: its learned positions
+// backed up from the end of the game to its start.
 #include "books/learning.h"
 #include "books/services.h"
 #include "engine/board/board.h"
@@ -41,11 +38,6 @@ int32_t adjust_by_result(int32_t s, int32_t result, int32_t moves_before)
 void write_learn_game(int32_t result)
 {
     print_out(out_console, 1, 0, "Writing game to the learnfile\n");
-    const int32_t count = hply;
-    std::vector<EngineMove> moves(size_t(count > 0 ? count : 0));
-    for (int32_t i = 0; i < count; i++)
-        moves[size_t(i)] = game_stack[i].move;
-
     int32_t bound = -32767, prev_depth = 0;
     ply = hply;
     while (hply > 0) {
@@ -72,33 +64,4 @@ void write_learn_game(int32_t result)
         prev_depth = depth;
         bound = -s;
     }
-
-    // The game goes on being the game on the board.
-    ply = 0;
-    for (int32_t i = 0; i < count; i++) {
-        if (!makemove(moves[size_t(i)]))
-            break;
-        ply = 0;
-    }
-    build_repetition_table();
-    ply = 0;
-    gen_moves();
-}
-
-int32_t write_game_to_book(int32_t result)
-{
-    print_out(out_console, 1, 0, "Writing game to the book\n");
-    std::string moves;
-    for (int32_t i = 0; i < hply; i++) {
-        moves += coord_move_text(game_stack[i].move);
-        moves += ' ';
-    }
-    const int32_t apires = result == 1 ? 1 : result == 2 ? 3 : result == 3 ? 2 : 0;
-    const int32_t engine_side = computer_side < 0 ? 1 : 0;
-    print_out(out_console, 1, 0, "Calling addgame with: side=%d, apires=%d, moves=%s\n", engine_side, apires,
-              moves.c_str());
-    if (addgame(engine_side, apires, moves.c_str()) == 0)
-        return 0;
-    print_out(out_console, 1, 0, "Error while writing game to the book\n");
-    return -1;
 }

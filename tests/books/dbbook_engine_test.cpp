@@ -10,6 +10,8 @@
 #include "books/services.h"
 #include "dbbook_fixture.h"
 #include "engine/board/board.h"
+#include "engine/control/game.h"
+#include "engine/control/state.h"
 #include "engine/control/settings.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
@@ -107,13 +109,16 @@ TEST_F(EngineBook, ProbeUpdatesFromTheReferenceDatabaseOnlyWhenAllowed)
 {
     open("probe", "ref", "", answering());
     // A fresh book knows nothing until it is brought up to date.
-    EXPECT_EQ(probe_book(start_fen, 0), 0u);
+    uint32_t packed = 0;
+    EXPECT_EQ(probe_book(start_fen, 0, packed), 0);
     // 24 wins and 6 draws of 30 for 1.e4 weigh 60; ten draws of 1.d4 weigh
     // 50, below White's floor of 55.
-    for (int i = 0; i < 20; i++)
-        EXPECT_EQ(probe_book(start_fen, i == 0 ? 1 : 0), Move("e2e4").Packed());
+    for (int i = 0; i < 20; i++) {
+        EXPECT_EQ(probe_book(start_fen, i == 0 ? 1 : 0, packed), 1);
+        EXPECT_EQ(packed, Move("e2e4").Packed());
+    }
     EXPECT_EQ(book.PositionFile().Count(), 2);
-    EXPECT_EQ(probe_book("not a position", 1), 0u);
+    EXPECT_EQ(probe_book("not a position", 1, packed), 0);
 
     // Through the engine: the update runs when more than ten seconds were
     // allotted, and the answer is the root move.
@@ -140,6 +145,53 @@ TEST_F(EngineBook, BookMovesAreRootMovesAndOnlyLegalOnes)
     save(castle, "h1h1", 50);
     set_engine_position(castle);
     EXPECT_EQ(bookmove(), root_move("e1g1"));
+}
+
+TEST_F(EngineBook, QueenSideCastlingOfEitherSideComesFromTheBook)
+{
+    // The library packs castling onto the rook's corner, so Black's long
+    // castling packs to 0: the probe must still tell it from "no move".
+    const struct {
+        const char* name;
+        const char* line;
+        const char* before_last;  // the position of the castling move
+        const char* previous;     // the position before the opponent's last move
+        const char* reply;        // that move
+        const char* castling;
+        const char* result;  // won by the castling side
+    } cases[] = {
+        {"black", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e2e3 e8c8",
+         "r3kbnr/pppqpppp/2n5/3p1b2/3P1B2/2N1P3/PPPQ1PPP/R3KBNR b KQkq - 0 5",
+         "r3kbnr/pppqpppp/2n5/3p1b2/3P1B2/2N5/PPPQPPPP/R3KBNR w KQkq - 8 5", "e2e3", "e8c8", "0-1"},
+        {"white", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1",
+         "r3kbnr/pppqpppp/2n5/3p1b2/3P1B2/2N5/PPPQPPPP/R3KBNR w KQkq - 8 5",
+         "r2qkbnr/ppp1pppp/2n5/3p1b2/3P1B2/2N5/PPPQPPPP/R3KBNR b KQkq - 7 4", "d8d7", "e1c1", "1-0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = fresh_dir(std::string("castling_") + c.name);
+        write_description(dir + "/zorva.bdf", 4, "ref", "", "", "", answering());
+        make_database(dir + "/ref", {{c.line, c.result}, {c.line, c.result}});
+        ASSERT_EQ(init_book((dir + "/zorva").c_str()), 0);
+
+        set_engine_position(c.before_last);
+        max_stop_time = 10001;  // time enough to bring the book up to date
+        testing::internal::CaptureStdout();
+        const EngineMove move = bookmove();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(move, root_move(c.castling));
+        EXPECT_EQ(out, std::string("bookmove: ") + c.castling + "\n");
+
+        // The ponder check sees the castling in the book as well.
+        max_stop_time = 1000;
+        set_engine_position(c.previous);
+        expected_reply = root_move(c.reply);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(pondermove(), 0);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("found in book"), std::string::npos);
+        expected_reply = no_move;
+        book.Close();
+    }
 }
 
 TEST_F(EngineBook, ThePonderMoveIsDeclinedWhenThePositionAfterItIsInTheBook)
@@ -214,4 +266,47 @@ TEST_F(EngineBook, FinishedGamesGoToTheOwnGamesDatabase)
     testing::internal::CaptureStderr();
     EXPECT_EQ(addgame(0, 1, "e2e4 "), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Book is not open\n");
+}
+
+TEST_F(EngineBook, OnlyGamesTheEnginePlayedFromTheStartAreStored)
+{
+    const std::string dir = open("own_games", "", "own", answering());
+    const struct {
+        const char* name;
+        const char* fen;
+        int32_t computer;
+        bool stored;
+    } cases[] = {
+        {"engine played Black", start_fen, -1, true},
+        {"engine played White", start_fen, 1, true},
+        // Replayed from the standard start, the moves would fit and the book
+        // would count positions that were never played.
+        {"set up without White's queen", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", -1, false},
+        {"set up without castling rights", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", 1, false},
+        // Force mode: the interface showed a game the engine did not play.
+        {"watched", start_fen, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_engine_position(c.fen);
+        for (const char* text : {"e2e4", "e7e5"}) {
+            ASSERT_TRUE(makemove(root_move(text)));
+            ply = 0;
+            gen_moves();
+        }
+        computer_side = c.computer;
+        testing::internal::CaptureStdout();
+        const int32_t result = write_game_to_book(result_black_wins);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, c.stored ? 0 : -1);
+        EXPECT_EQ(out.find("Calling addgame") != std::string::npos, c.stored) << out;
+        EXPECT_EQ(out.find("Error while writing game to the book\n") != std::string::npos, !c.stored) << out;
+        EXPECT_EQ(hply, 2);
+    }
+    computer_side = -1;
+    book.Close();
+    Database own;
+    ASSERT_FALSE(own.Open((dir + "/own").c_str(), false));
+    EXPECT_EQ(own.GetNrGames(), 2);
+    own.Close();
 }

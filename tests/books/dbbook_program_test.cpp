@@ -90,10 +90,25 @@ TEST(DatabaseBookProgram, AnswersLearnsAndKeepsItsGamesAcrossRuns)
     EXPECT_EQ(le32(bpf, 2), 2u);
     EXPECT_EQ(le32(read_bytes(dir + "/zorva.bdf"), 156), 2u);
 
-    // A finished game goes to the own-games database.
+    // A game only watched in force mode is not the engine's own game.
     ProgramRun second = run_program(dir, "force\nf2f3\ne7e5\ng2g4\nd8h4\nquit\n");
     EXPECT_TRUE(has(second.out, "Database Book zorva loaded\n"));
-    EXPECT_FALSE(has(second.out, "Error while writing game to the book")) << second.out << second.err;
+    EXPECT_TRUE(has(second.out, "Game not stored: the engine played neither side\n")) << second.out << second.err;
+    EXPECT_EQ(games_in(dir + "/own"), 0);
+    // One the engine lost as White, stored as the engine stores its games.
+    {
+        Database own;
+        ASSERT_FALSE(own.Open((dir + "/own").c_str(), true));
+        Game game;
+        game.AddTag(Tag(kTagWhite, "Computer"));
+        game.AddTag(Tag(kTagBlack, "Opponent"));
+        game.AddTag(Tag(kTagResult, "0-1"));
+        for (const char* move : {"f2f3", "e7e5", "g2g4", "d8h4"})
+            ASSERT_FALSE(game.PlayMove(move));
+        own.UnGet();
+        ASSERT_FALSE(own.Save(game));
+        ASSERT_FALSE(own.Close());
+    }
     EXPECT_EQ(games_in(dir + "/own"), 1);
 
     // A short time control: no update, the stored records answer.
@@ -102,8 +117,8 @@ TEST(DatabaseBookProgram, AnswersLearnsAndKeepsItsGamesAcrossRuns)
     EXPECT_EQ(games_in(dir + "/own"), 1);
     EXPECT_EQ(le32(read_bytes(dir + "/zorva.bpf"), 2), 2u);
 
-    // The next update counts the stored game: played in force mode, it has
-    // the engine as White, who lost after 1.f3.
+    // The next update counts the stored game: the engine as White lost
+    // after 1.f3.
     ProgramRun fourth = run_program(dir, "st 30\ngo\nquit\n");
     EXPECT_TRUE(has(fourth.out, "bookmove: e2e4\n")) << fourth.out << fourth.err;
     BookPositionFile positions;
@@ -128,8 +143,7 @@ TEST(DatabaseBookProgram, ABookThatCannotWorkIsNotOpened)
     EXPECT_TRUE(has(run.out, "Could not open database style book zorva\n")) << run.out;
     EXPECT_TRUE(has(run.out, "Error while writing game to the book\n")) << run.out;
     EXPECT_EQ(run.err, "Error (BookDescription): Book version cannot be read by this version of the program\n"
-                       "Error (Book): Could not open book zorva\n"
-                       "Book is not open\n");
+                       "Error (Book): Could not open book zorva\n");
     EXPECT_EQ(read_bytes(dir + "/zorva.bdf")[0], 5);
     EXPECT_FALSE(std::filesystem::exists(dir + "/own.fdb"));
 }

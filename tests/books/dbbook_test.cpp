@@ -482,17 +482,71 @@ TEST(Book, FailedOpeningsLeaveNothingOpenAndNoDatabaseWiped)
         EXPECT_NE(err.find("Error (Book): Could not open Games Database own\n"), std::string::npos) << err;
         EXPECT_EQ(read_bytes(dir + "/own.fgf"), games) << damage;
     }
-    // A base name the description cannot hold is refused, not cut.
+    // A base name the description cannot hold is refused.
     {
         const std::string dir = fresh_dir("book_longname");
         const std::string longname = std::string(41, 'n');
-        write_description(dir + "/" + longname + ".bdf", 4, "", "", "", "");
+        write_description(dir + "/" + longname.substr(0, 35) + ".bdf", 4, "", "", "", "");
         Book book;
         const std::string err = stderr_of([&] { EXPECT_TRUE(book.Open((dir + "/" + longname).c_str())); });
         EXPECT_NE(err.find("Could not create Positions File"), std::string::npos) << err;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             EXPECT_EQ(entry.path().extension(), ".bdf") << entry.path();
     }
+}
+
+TEST(Book, LongBaseNamesAreCutToThirtyFiveCharacters)
+{
+    // Books are named by the base name cut to 35 characters; the directory
+    // part is kept whole, so that a cut never lands in another directory.
+    const std::string dir = fresh_dir("book_cut_names_in_a_directory_longer_than_the_cut");
+    const std::string name = "an_opening_book_under_a_long_name_37c";
+    ASSERT_GT(name.size(), 35u);
+    const std::string cut = dir + "/" + name.substr(0, 35);
+    write_description(cut + ".bdf", 4, "", "", "", "");
+    {
+        Book book;
+        ASSERT_FALSE(book.Open((dir + "/" + name).c_str()));
+        EXPECT_STREQ(book.Description().PositionFile(), name.c_str());
+        bool added;
+        ASSERT_FALSE(book.PositionFile().Save(record(position_of(start_fen), "e2e4", 1, 0, 0), added));
+    }
+    for (const char* ext : {".bpf", ".bpi", ".bcf", ".bci"})
+        EXPECT_TRUE(std::filesystem::exists(cut + ext)) << ext;
+    Book again;
+    ASSERT_FALSE(again.Open((dir + "/" + name).c_str()));
+    EXPECT_EQ(again.PositionFile().Count(), 1);
+
+    // A book made under those names by another program opens too.
+    const std::string other = fresh_dir("book_cut_made_elsewhere");
+    write_description(other + "/" + name.substr(0, 35) + ".bdf", 4, "", "", name, name);
+    for (const char* ext : {".bpf", ".bpi", ".bcf", ".bci"})
+        std::filesystem::copy_file(cut + ext, other + "/" + name.substr(0, 35) + ext);
+    again.Close();
+    Book elsewhere;
+    ASSERT_FALSE(elsewhere.Open((other + "/" + name).c_str()));
+    EXPECT_EQ(elsewhere.PositionFile().Count(), 1);
+}
+
+TEST(Book, ADamagedCheckFileIsReportedAndTheBookOpens)
+{
+    const std::string dir = book_dir("book_badcheck", "", "");
+    {
+        Book book;
+        ASSERT_FALSE(book.Open((dir + "/zorva").c_str()));
+    }
+    // The check file claims a record it does not hold.
+    Bytes check = read_bytes(dir + "/zorva.bcf");
+    ASSERT_EQ(check.size(), 6u);
+    put32(check, 2, 1);
+    write_bytes(dir + "/zorva.bcf", check);
+    Book book;
+    const std::string err = stderr_of([&] { EXPECT_FALSE(book.Open((dir + "/zorva").c_str())); });
+    EXPECT_TRUE(book.IsOpen());
+    EXPECT_NE(err.find("zorva.bcf"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Could not create Position Check File"), std::string::npos) << err;
+    // The damaged file is left as it was.
+    EXPECT_EQ(read_bytes(dir + "/zorva.bcf"), check);
 }
 
 TEST(Book, CreatesAMissingOwnGamesDatabaseAndAppendsGames)

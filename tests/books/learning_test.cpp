@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "books/learnfile.h"
 #include "books/learning.h"
@@ -198,16 +199,16 @@ TEST_F(Learning, AFailedSaveLeavesThePreviousFile)
         learn_add(1, uint64_t(i), 1, 1, 1);
     }
 
-    // The temporary file cannot be created.
+    // Another engine saving from the same folder holds its own temporary
+    // file there; neither save stands in the other's way.
     std::filesystem::create_directory("t.wlp.tmp");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(save_learning("t"), -1);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Not able to create the learningfile: t.wlp\n"), std::string::npos) << out;
-    EXPECT_EQ(read_bytes("t.wlp"), previous);
-    // The other half is still saved.
-    EXPECT_EQ(read_bytes("t.blp").size(), 32u + 16u * 100u);
+    EXPECT_EQ(save_learning("t"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_bytes("t.wlp").size(), 32u + 16u * 100u);
+    EXPECT_TRUE(std::filesystem::is_directory("t.wlp.tmp"));
     std::filesystem::remove("t.wlp.tmp");
+    write_bytes("t.wlp", previous);
 
     // The disk fills up in the middle of the entries.
     write_bytes("t.blp", previous);
@@ -219,14 +220,97 @@ TEST_F(Learning, AFailedSaveLeavesThePreviousFile)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStdout();
     const int32_t result = save_learning("t");
-    out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(result, -1);
     EXPECT_NE(out.find("Not able to write the learningfile: t.wlp\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Not able to write the learningfile: t.blp\n"), std::string::npos) << out;
     EXPECT_EQ(read_bytes("t.wlp"), previous);
     EXPECT_EQ(read_bytes("t.blp"), previous);
-    EXPECT_FALSE(std::filesystem::exists("t.wlp.tmp"));
+    // No temporary file is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_TRUE(entry.path().filename() == "t.wlp" || entry.path().filename() == "t.blp") << entry.path();
+}
+
+TEST_F(Learning, ASaveKeepsTheFilesPermissionsAndWorksInAFolderThatRefusesNewFiles)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const std::string previous = learn_header() + learn_record(1, 2, 3, 4);
+    write_bytes("t.wlp", previous);
+    fs::permissions("t.wlp", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    learn_add(0, 5, 1, 1, 1);
+    ASSERT_EQ(save_learning("t"), 0);
+    EXPECT_EQ(read_bytes("t.wlp"), learn_header() + learn_record(5, 1, 1, 1));
+    EXPECT_EQ(fs::status("t.wlp").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Ready-made files in a folder the user may not write: the file itself
+    // may still be written.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "a folder's permissions do not bind the super-user";
+    fs::create_directory("ro");
+    write_bytes("ro/t.wlp", previous);
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    testing::internal::CaptureStdout();
+    const int32_t result = save_learning("ro/t");
+    const std::string out = testing::internal::GetCapturedStdout();
+    fs::permissions("ro", fs::perms::owner_all);
+    EXPECT_EQ(result, 0) << out;
+    EXPECT_EQ(read_bytes("ro/t.wlp"), learn_header() + learn_record(5, 1, 1, 1));
+}
+
+TEST_F(Learning, ARefusedFileIsMovedAsideBeforeTheSaveWritesItsName)
+{
+    ScratchDir dir;
+    const std::string older = "July 25th 2008" + std::string(18, '\0') + learn_record(9, 3, 30, 1);
+    write_bytes("t.wlp", older);
+    testing::internal::CaptureStdout();
+    load_learning("t");
+    testing::internal::GetCapturedStdout();
+    learn_add(0, 5, 1, 1, 1);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_learning("t"), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("t.wlp.refused"), std::string::npos) << out;
+    EXPECT_EQ(read_bytes("t.wlp.refused"), older);
+    EXPECT_EQ(read_bytes("t.wlp"), learn_header() + learn_record(5, 1, 1, 1));
+
+    // A second refused file does not take the first one's place; a file
+    // loaded well is written over as before.
+    const std::string oldest = "July 24th 2008" + std::string(18, '\0');
+    write_bytes("t.wlp", oldest);
+    testing::internal::CaptureStdout();
+    load_learning("t");
+    learn_add(0, 6, 1, 1, 1);
+    ASSERT_EQ(save_learning("t"), 0);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_bytes("t.wlp.refused"), older);
+    EXPECT_NE(out.find("t.wlp.refused2"), std::string::npos) << out;
+    EXPECT_EQ(read_bytes("t.wlp.refused2"), oldest);
+    testing::internal::CaptureStdout();
+    load_learning("t");
+    ASSERT_EQ(save_learning("t"), 0);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("refused"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists("t.wlp.refused3"));
+}
+
+TEST_F(Learning, TheDeeperSearchWinsWhicheverFileIsLoadedFirst)
+{
+    ScratchDir dir;
+    std::strcpy(addlrnfile[0], "x");
+    for (const int16_t first : {8, 12}) {
+        const int16_t second = first == 8 ? 12 : 8;
+        write_bytes("m.wlp", learn_header() + learn_record(7, 1, first, first));
+        write_bytes("x.wlp", learn_header() + learn_record(7, 2, second, second));
+        testing::internal::CaptureStdout();
+        load_learning("m");
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(learn_find(0, 7), nullptr);
+        EXPECT_EQ(learn_find(0, 7)->depth, 12) << first;
+        EXPECT_EQ(learn_find(0, 7)->score, 12) << first;
+    }
 }
 
 TEST_F(Learning, NothingIsSavedWithoutBitTwo)

@@ -70,17 +70,15 @@ TEST(LearnGame, ScoresAreBackedUpAndAdjustedByTheResult)
         for (const Learned& e : c.entries)
             learn_add(half_after(c.fen, e.moves), key_after(c.fen, e.moves), 1, e.score, e.depth);
         set_position(c.fen);
+        const uint64_t first = hash_key;
         play(c.moves);
-        const uint64_t last = hash_key;
-        const int32_t moves = hply;
         testing::internal::CaptureStdout();
         write_learn_game(c.result);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing game to the learnfile\n");
-        // The game is still on the board, ready for the next move.
-        EXPECT_EQ(hash_key, last);
-        EXPECT_EQ(hply, moves);
-        EXPECT_EQ(ply, 0);
-        EXPECT_GT(first_move[1], first_move[0]);
+        // Every move was taken back; putting the game back on the board is
+        // the caller's part.
+        EXPECT_EQ(hash_key, first);
+        EXPECT_EQ(hply, 0);
         for (const Learned& e : c.entries) {
             const LearnEntry* found = learn_find(half_after(c.fen, e.moves), key_after(c.fen, e.moves));
             ASSERT_NE(found, nullptr);
@@ -101,7 +99,6 @@ TEST(GameToBook, PositionBookCannotStoreTheGame)
         int32_t result;
         const char* call;
     } cases[] = {
-        {0, result_black_wins, "side=0, apires=2"},
         {-1, result_white_wins, "side=1, apires=1"},
         {1, result_draw, "side=0, apires=3"},
         {1, result_unknown, "side=0, apires=0"},
@@ -116,6 +113,14 @@ TEST(GameToBook, PositionBookCannotStoreTheGame)
                       ", moves=f2f3 e7e5 g2g4 d8h4 \nError while writing game to the book\n");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.result == result_unknown ? "" : "Book is not open\n");
     }
+    // Watched in force mode: not the engine's game.
+    computer_side = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(write_game_to_book(result_black_wins), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Writing game to the book\nGame not stored: the engine played neither side\n"
+              "Error while writing game to the book\n");
+    computer_side = -1;
     EXPECT_EQ(hply, 4);
 }
 

@@ -222,6 +222,14 @@ TEST(PonderMove, ChoiceAfterBookAndSearchMoves)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No pondermove selected\n");
     EXPECT_EQ(hash_key, before);
 
+    // A candidate that is no move of this position (a colliding table entry)
+    // is dropped without a word.
+    expected_reply = make_engine_move(52, 36, 0, mf_pawn);  // e2e4: White's move
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pondermove(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(hash_key, before);
+
     expected_reply = move_stack[find_root_move_text("e7e5")].move;
     testing::internal::CaptureStdout();
     EXPECT_EQ(pondermove(), 1);

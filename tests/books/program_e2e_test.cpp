@@ -115,7 +115,6 @@ TEST(BookProgram, AFinishedGameIsLearnedBackwardsAndStaysOnTheBoard)
 {
     init_engine_once();
     Workdir dir("learnfile t\nlearning 7\n");
-    const char* game = "f2f3 e7e5 g2g4 d8h4";
     const uint64_t p0 = key_after(start_fen, ""), p1 = key_after(start_fen, "f2f3"),
                    p2 = key_after(start_fen, "f2f3 e7e5"), p3 = key_after(start_fen, "f2f3 e7e5 g2g4");
     dir.write("t.wlp", learn_header() + learn_record(p0, 1, 30, 8) + learn_record(p2, 1, -100, 4));
@@ -124,8 +123,9 @@ TEST(BookProgram, AFinishedGameIsLearnedBackwardsAndStaysOnTheBoard)
     engine.send("force");
     for (const char* move : {"f2f3", "e7e5", "g2g4", "d8h4"})
         engine.send(move);
-    ASSERT_TRUE(engine.wait_for_line(std::string("Calling addgame with: side=0, apires=2, moves=") + game + " "))
-        << engine.raw();
+    // Force mode: the engine watched the game, which is learned from but
+    // not stored as its own.
+    ASSERT_TRUE(engine.wait_for_line("Game not stored: the engine played neither side")) << engine.raw();
     ASSERT_TRUE(engine.wait_for_line("Error while writing game to the book"));
     ASSERT_TRUE(engine.wait_for_line("Writing game to the learnfile"));
     engine.send("d");
