@@ -198,6 +198,16 @@ TEST(Recognisers, WhoCanStillWin)
         // With the defending king no nearer the corner, the knight must reach
         // the pawn's path before the corner: here it cannot.
         {"8/8/8/8/4k3/8/p7/2N1K3 w - - 0 1", 2},
+        // Wrong bishop with the a-pawn, black king two steps from a8: a black
+        // b-pawn ahead of the a-pawn ends the rook-pawn rules, and the bishop
+        // does not reach the b-pawn's path, so both may still win. The same
+        // without a piece, and on the h-file with the light bishop.
+        {"8/8/2k5/1p6/P7/4B3/8/4K3 w - - 0 1", 3},
+        {"8/8/1pk5/8/P2K4/8/8/8 w - - 0 1", 3},
+        {"8/8/5k2/6p1/7P/3B4/8/3K4 w - - 0 1", 3},
+        // The b-pawn behind the a-pawn does not count: with t = 2 + 1 below
+        // d(a4, a8) = 4 and d(wk, a8), White cannot win (step 6).
+        {"8/8/2k5/8/P7/1p6/8/5K2 w - - 0 1", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(can_win_of(c.fen), c.bits) << c.fen;
