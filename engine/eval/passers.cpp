@@ -176,8 +176,10 @@ template <int C> void loop_no_enemy_pieces() {
         } else if ((path & occupied) == square_bit(ok)) {
             const int ef = ek & 7;
             if ((ef > f + bmove + 2 || ef < f - bmove - 2) && rrow<C>(ek) >= rrow<C>(ok) - wmove) {
+                // The remaining passers get no value; the candidates below
+                // are still scored.
                 record_unstoppable<C>(r + 1, s);
-                return;
+                break;
             }
         }
 

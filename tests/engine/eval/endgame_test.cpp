@@ -83,3 +83,18 @@ TEST(PassedPawns, UnstoppableAndRaces)
     prepare("r3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
     EXPECT_GT(eval_passed_pawns(), 0);
 }
+
+TEST(PassedPawns, KingInFrontEndsOnlyThePasserLoop)
+{
+    // The a5 pawn is blocked by its own king on a6 and the black king stands
+    // far off: unstoppable with index 3 + 1, and the passer loop ends there.
+    // The candidate e6 is still scored: e8 is free and the black king is
+    // outside the square of e5, so it is unstoppable with index 2 + 1; its
+    // value 47 + (30 >> (4 - 1)) = 50 is the only file value, x = 100, so the
+    // score is 50 and the race gives U[3] + 50 / 4 + 1005.
+    const char* fen = "8/3p4/K3P3/P2P4/7k/8/8/8 w - - 0 1";
+    prepare(fen);
+    EXPECT_EQ(eval_passed_pawns(), 36 + 12 + 1005);
+    prepare(flip_fen(fen).c_str());
+    EXPECT_EQ(eval_passed_pawns(), -(36 + 12 + 1005));
+}
