@@ -1,6 +1,8 @@
 // Values the evaluation's rules give directly, on small positions.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/board/board.h"
 #include "engine/control/settings.h"
 #include "engine/eval/eval.h"
@@ -370,17 +372,25 @@ TEST(Robustness, FaultySetUpsAreScoredByMaterial)
     }
 }
 
-// The majority term's rank index can run past either end of the board.
+// The majority term's rank index can run past either end of the board; such
+// an index gives no bonus.
 TEST(Robustness, MajorityIndexOutsideTheBoard)
 {
-    for (const char* fen : {"7k/P7/8/8/1p6/1PP5/8/K7 w - - 0 1", "k7/8/1pp5/1P6/8/8/p7/7K b - - 0 1"}) {
-        set_position(fen);
-        EXPECT_NE(fresh_evaluate(), 0) << fen;
-    }
+    auto without_majorities = [](int32_t (*term)(), uint8_t& files) {
+        const int with = term();
+        files = 0;
+        return std::make_pair(with, term());
+    };
     set_position("7k/P7/8/8/1p6/1PP5/8/K7 w - - 0 1");
     const int w = fresh_evaluate();
+    ASSERT_NE(pawn_entry_ptr->majority_files_white, 0);
+    const auto white = without_majorities(eval_white_pawns, pawn_entry_ptr->majority_files_white);
+    EXPECT_EQ(white.first, white.second);
     set_position("k7/8/1pp5/1P6/8/8/p7/7K b - - 0 1");
     EXPECT_EQ(fresh_evaluate(), w);
+    ASSERT_NE(pawn_entry_ptr->majority_files_black, 0);
+    const auto black = without_majorities(eval_black_pawns, pawn_entry_ptr->majority_files_black);
+    EXPECT_EQ(black.first, black.second);
 }
 
 // "weakpawns" scales the weak-pawn sum alone, "kingsafety" the king-safety
@@ -407,9 +417,33 @@ TEST(Settings, PercentagesScaleTheirTermsOnly)
         kingsafety = weakpawns = percent;
         set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         EXPECT_EQ(fresh_evaluate(), 10) << percent;
-        set_position(fen);
-        fresh_evaluate();
     }
+
+    // With queens on, no scaling rule applies: the full score at 100 exceeds
+    // the one at 0 by exactly the king-safety difference and the two sides'
+    // weak-pawn sums.
+    const char* queens = "1kqr3r/pp3ppp/2p5/3p4/3P4/2P1P3/P4PPP/R2Q1RK1 w - - 0 1";
+    struct Run {
+        int full, safety, white_pawns, black_pawns;
+    };
+    auto run = [&](int percent) {
+        kingsafety = weakpawns = percent;
+        set_position(queens);
+        clear_eval_cache();
+        clear_pawn_table();
+        pinned = pinners = discoverers = 0;
+        Run r{};
+        r.full = eval_full(eval_quick());
+        r.safety = white_king_safety - black_king_safety;
+        r.white_pawns = eval_white_pawns();
+        r.black_pawns = eval_black_pawns();
+        return r;
+    };
+    const Run at0 = run(0), at100 = run(100);
+    EXPECT_NE(at100.safety, 0);
+    EXPECT_NE(at100.white_pawns - at0.white_pawns, 0);
+    EXPECT_EQ(at100.full - at0.full, at100.safety + (at100.white_pawns - at0.white_pawns) -
+                                         (at100.black_pawns - at0.black_pawns));
     kingsafety = ks;
     weakpawns = wp;
 }
