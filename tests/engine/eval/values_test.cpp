@@ -1,6 +1,8 @@
 // Values the evaluation's rules give directly, on small positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "engine/board/board.h"
@@ -165,17 +167,52 @@ TEST(Material, QueenAgainstTwoRooksDependsOnTheClass)
     EXPECT_EQ(material_of("rr2k3/p7/8/8/8/8/P7/1Q2K3 w - - 0 1"), 1255 - 2 * 635 - 20 - 3 + 3);
 }
 
+// The value settings scale the current entry of both tables, so lines
+// compound; a bishop that ties the knight is raised by one afterwards.
 TEST(Material, ValueSettingsScaleBothTables)
 {
-    scale_piece_values(100, 100, 100, 50);
-    EXPECT_EQ(piece_value[5], 627);
-    EXPECT_EQ(eval_of("k7/8/2K5/8/8/8/8/7Q w - - 0 1"), 627 + 100 + 1);
-    scale_piece_values(101, 100, 100, 100);
+    int32_t pv[7], sv[7];
+    std::copy(piece_value, piece_value + 7, pv);
+    std::copy(see_value, see_value + 7, sv);
+    auto restore = [&] {
+        std::copy(pv, pv + 7, piece_value);
+        std::copy(sv, sv + 7, see_value);
+    };
+    // Two lines of 50 for the knight: 399 -> 199 -> 99.
+    scale_piece_value(2, 50);
+    scale_piece_value(2, 50);
+    part_bishop_from_knight();
+    EXPECT_EQ(piece_value[2], 99);
+    EXPECT_EQ(see_value[2], 99);
+    EXPECT_EQ(piece_value[3], 402);
+    restore();
+    // 99 percent of the bishop: 397, no tie.
+    scale_piece_value(3, 99);
+    part_bishop_from_knight();
+    EXPECT_EQ(piece_value[3], 397);
+    EXPECT_EQ(see_value[3], 397);
+    restore();
+    // The knight at 101 percent ties the bishop at 402, which becomes 403.
+    scale_piece_value(2, 101);
+    part_bishop_from_knight();
     EXPECT_EQ(piece_value[2], 402);
     EXPECT_EQ(piece_value[3], 403);
     EXPECT_EQ(see_value[3], 403);
-    scale_piece_values(100, 100, 100, 100);
-    EXPECT_EQ(piece_value[5], 1255);
+    EXPECT_EQ(see_value[6], 9999);
+    restore();
+    // Negative counts as 0; a huge percentage is held to the 32-bit range.
+    scale_piece_value(4, -10);
+    scale_piece_value(5, 2000000000);
+    EXPECT_EQ(piece_value[4], 0);
+    EXPECT_EQ(see_value[4], 0);
+    EXPECT_EQ(piece_value[5], INT32_MAX);
+    restore();
+    // Queen at 50: the bare-king score is material 627 + corner 100 + 1.
+    scale_piece_value(5, 50);
+    EXPECT_EQ(piece_value[5], 627);
+    EXPECT_EQ(eval_of("k7/8/2K5/8/8/8/8/7Q w - - 0 1"), 627 + 100 + 1);
+    restore();
+    EXPECT_EQ(eval_of("k7/8/2K5/8/8/8/8/7Q w - - 0 1"), 1356);
 }
 
 TEST(Recognisers, WhoCanStillWin)
