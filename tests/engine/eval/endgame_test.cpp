@@ -132,3 +132,17 @@ TEST(PassedPawns, HeavyPiecesOnThePassersFile)
         EXPECT_EQ(passers(flip_fen(c.with).c_str()) - passers(flip_fen(c.without).c_str()), -c.change) << c.with;
     }
 }
+
+// A seventh-rank pawn the black king stops from d8, Black in the last class
+// with a knight: 150 - 54 when the pawn would be taken on e8, 96 * 4 / 5 = 76
+// in the square, 76 * 110 / 128 = 65 on the e-file, the promotion loses the
+// queen so the seventh-rank exits do not apply, the king one step from e8
+// takes 50 >> 1, and the rook with the king on rank 8 beside the queening
+// square adds 20.
+TEST(PassedPawns, SeventhRankPawnWithARook)
+{
+    prepare("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 65 - 25 + 20);
+    prepare(flip_fen("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1").c_str());
+    EXPECT_EQ(eval_passed_pawns(), -(65 - 25 + 20));
+}

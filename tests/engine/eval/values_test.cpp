@@ -283,6 +283,8 @@ TEST(Recognisers, WhoCanStillWin)
         {"8/8/2b5/8/8/8/8/1BNkK3 w - - 0 1", 1},
         {"7r/8/8/3k4/8/8/8/RN2K3 w - - 0 1", 2},
         {"7r/8/8/k7/8/8/8/RN2K3 w - - 0 1", 3},
+        // Three minors against a bishop and a knight: one more is not enough.
+        {"8/8/2bn4/3k4/8/8/8/1BBNK3 w - - 0 1", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(can_win_of(c.fen), c.bits) << c.fen;
@@ -353,6 +355,12 @@ TEST(Shelter, FileValues)
         {"6k1/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", -7 - 14 - 5},
         // A king on g5 is past every storm: own-pawn base - 19 on each file.
         {"6k1/8/8/6K1/8/8/8/8 w - - 0 1", (-25 - 19) / 2 + 2 * (-25 - 19)},
+        // A king on e1: c counts 2 + 2 on the d-file, 3 + 2 on the e-file and
+        // 1 on the f-file (f7 without our pawn in front of it), so -128. With
+        // the short castling right it goes halfway to the king's wing, whose
+        // f2, g2 and h2 are 5 each (f7 is too far off): 5 / 2 + 5 + 5 = 12.
+        {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w - - 0 1", -128},
+        {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w Kk - 0 1", -128 + (12 + 128) / 2},
     };
     for (const Case& c : cases) {
         set_position(c.fen);
