@@ -119,15 +119,6 @@ void read_tbpath(const char* line)
     std::memcpy(tbpath, path.c_str(), path.size() + 1);
 }
 
-// A percentage scales the current value, so two lines for one piece compound.
-void scale_piece(int piece, int32_t percent)
-{
-    if (percent < 0)
-        percent = 0;
-    piece_value[piece] = saturate(int64_t{piece_value[piece]} * percent / 100);
-    see_value[piece] = saturate(int64_t{see_value[piece]} * percent / 100);
-}
-
 // One line; false at "end".
 bool apply_line(const char* line)
 {
@@ -169,13 +160,13 @@ bool apply_line(const char* line)
         logmode = std::strstr(line, "append") != nullptr;
     } else if (starts_with(line, "knightvalue") || starts_with(line, "bishopvalue")) {
         if (read_number(line + 11, value))
-            scale_piece(line[0] == 'k' ? 2 : 3, value);
+            scale_piece_value(line[0] == 'k' ? 2 : 3, value);
     } else if (starts_with(line, "rookvalue")) {
         if (read_number(line + 9, value))
-            scale_piece(4, value);
+            scale_piece_value(4, value);
     } else if (starts_with(line, "queenvalue")) {
         if (read_number(line + 10, value))
-            scale_piece(5, value);
+            scale_piece_value(5, value);
     } else if (starts_with(line, "kingsafety")) {
         if (read_number(line + 10, kingsafety))
             clamp_below(kingsafety, 0, 0);
@@ -317,9 +308,5 @@ void read_settings(const char* base_name)
             break;
     }
     std::fclose(file);
-    // Knight and bishop are never worth the same.
-    if (piece_value[2] == piece_value[3]) {
-        ++piece_value[3];
-        ++see_value[3];
-    }
+    part_bishop_from_knight();
 }

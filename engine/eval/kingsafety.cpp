@@ -119,7 +119,12 @@ template <int C> void king_danger_of() {
     constexpr int E = 1 - C;
     int i = attack_index<E>();
     if (i > 127) i = 127;
-    king_safety<C>() -= (64 - pe_shelter<C>(pawn_entry_ptr)) * king_danger[i] / 64;
+    int shelter = pe_shelter<C>(pawn_entry_ptr);
+    // Against a weak attack the danger entry is negative, and a raised
+    // "pawnshield" would make a worse shelter a larger bonus there: that entry
+    // sees the shelter at its default weight.
+    if (king_danger[i] < 0 && pawnshield > 100) shelter = shelter * 100 / pawnshield;
+    king_safety<C>() -= (64 - shelter) * king_danger[i] / 64;
     if (phase<E>() == 3) king_safety<C>() = piece_mat<E>() < piece_value[5] ? 0 : king_safety<C>() / 4;
 }
 

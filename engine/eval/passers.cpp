@@ -176,8 +176,10 @@ template <int C> void loop_no_enemy_pieces() {
         } else if ((path & occupied) == square_bit(ok)) {
             const int ef = ek & 7;
             if ((ef > f + bmove + 2 || ef < f - bmove - 2) && rrow<C>(ek) >= rrow<C>(ok) - wmove) {
+                // The remaining passers get no value; the candidates below
+                // are still scored.
                 record_unstoppable<C>(r + 1, s);
-                return;
+                break;
             }
         }
 
@@ -228,7 +230,8 @@ template <int C> void loop_enemy_pieces() {
         int v = passer_base[r];
         const int blk = passer_blocked[cls][r];
 
-        // Walk the path: what stands on it or controls it costs the pawn.
+        // Walk the path: a man on it or a square the enemy holds costs the
+        // pawn; squares we hold add a share of the steps' base values.
         {
             int p = 0;
             int q = s + up;
@@ -490,7 +493,7 @@ template <int C> int pawn_ending() {
     return (mx + sum) / 2;
 }
 
-// The king of side `k_side` stands on the path of the recorded passer of C.
+// The king on ksq stands on the path of the recorded passer of C.
 template <int C> bool king_on_path(int ksq) { return (front_span<C>(rec[C].unstoppable_sq) & square_bit(ksq)) != 0; }
 
 int race(int score) {

@@ -219,7 +219,8 @@ template <int C> bool rook_pawn_draw() {
     const int k = dist(bk, a8);
     const int p = lsb_index(wp);  // the most advanced a-pawn
     if (k < 2) return true;
-    if (bp & file_mask[1] & front_span_white[p]) return false;
+    // A black b-pawn ahead of the a-pawn (the b-file squares beyond its rank).
+    if (bp & front_span_white[p + 1]) return false;
     if (bp & file_mask[0] & front_span_white[p]) {
         const int top = lsb_index(bp & file_mask[0]);
         if (top == a4 && k + (wmove ? 1 : 0) < dist(wk, a4) + 4) return true;

@@ -9,9 +9,11 @@ extern int32_t piece_value[7];
 // The values of the exchange evaluators; the king is worth 9999 there.
 extern int32_t see_value[7];
 
-// Scales the knight, bishop, rook and queen entries of both tables by the
-// percentages of the value settings (truncated toward zero), always from the
-// built-in values so that a second call does not compound. When bishop and
-// knight would tie, the bishop gets one point more.
-void scale_piece_values(int knight_percent, int bishop_percent, int rook_percent,
-                        int queen_percent);
+// Scales the knight, bishop, rook or queen entry (type 2 to 5) of both tables
+// by the percentage of a value setting, truncated toward zero; a negative
+// percentage counts as 0. It scales the current value, so two settings lines
+// for one piece compound.
+void scale_piece_value(int type, int32_t percent);
+// After the value settings: a bishop worth as much as the knight gets one
+// point more in both tables.
+void part_bishop_from_knight();

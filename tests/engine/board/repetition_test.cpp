@@ -1,8 +1,7 @@
-// Repetition detection and the piece-value settings.
+// Repetition detection.
 #include <gtest/gtest.h>
 
 #include "board_support.h"
-#include "engine/eval/values.h"
 
 namespace {
 
@@ -71,21 +70,6 @@ TEST(Repetition, ClockAboveTheGameLengthAndTableRebuild)
         takeback();
     build_repetition_table();
     EXPECT_EQ(*std::min_element(rep_table, rep_table + 4096), 0);
-}
-
-TEST(PieceValues, SettingsScaleBothTables)
-{
-    scale_piece_values(100, 99, 100, 100);
-    EXPECT_EQ(piece_value[3], 397);
-    EXPECT_EQ(see_value[3], 397);
-    scale_piece_values(101, 100, 100, 100);  // knight 402 ties the bishop
-    EXPECT_EQ(piece_value[2], 402);
-    EXPECT_EQ(piece_value[3], 403);
-    EXPECT_EQ(see_value[3], 403);
-    EXPECT_EQ(see_value[6], 9999);
-    scale_piece_values(100, 100, 100, 100);
-    EXPECT_EQ(piece_value[2], 399);
-    EXPECT_EQ(piece_value[3], 402);
 }
 
 }  // namespace

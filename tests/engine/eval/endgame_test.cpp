@@ -71,15 +71,78 @@ TEST(PassedPawns, UnstoppableAndRaces)
     prepare("7k/8/8/2P5/8/8/8/K7 w - - 0 1");
     EXPECT_EQ(eval_passed_pawns(), 1041);
     // With a black h-pawn the white king can catch, the race rule gives
-    // White's unstoppable bonus on top of a quarter of the file values.
+    // White's unstoppable bonus on top of a quarter of the file values:
+    // c5 is worth 47 + (30 >> 3) = 50, h7 3; Black's fastest passer needs
+    // 6 moves, so U[3] + ((50 + 50 - 3) / 2) / 4 + 1005.
     prepare("7k/7p/8/2P5/8/6K1/8/8 w - - 0 1");
-    const int v = eval_passed_pawns();
-    EXPECT_GE(v, 1041);
-    EXPECT_LT(v, 1041 + 100);
+    EXPECT_EQ(eval_passed_pawns(), 36 + 48 / 4 + 1005);
     // No passed pawns, no score.
     prepare("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
     EXPECT_EQ(eval_passed_pawns(), 0);
-    // A pawn on the seventh with its queening square free, White to move.
+    // A pawn on the seventh stopped by the king on e8 (Black in class 3):
+    // 150 - 54 for the stop, 4/5 in the square, 110/128 for the e-file,
+    // -50 for the king in front: (96 * 4 / 5) * 110 / 128 - 50 = 15; the
+    // final step gives (max + sum) / 2 of the file values.
     prepare("r3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_GT(eval_passed_pawns(), 0);
+    EXPECT_EQ(eval_passed_pawns(), 15);
+}
+
+TEST(PassedPawns, KingInFrontEndsOnlyThePasserLoop)
+{
+    // The a5 pawn is blocked by its own king on a6 and the black king stands
+    // far off: unstoppable with index 3 + 1, and the passer loop ends there.
+    // The candidate e6 is still scored: e8 is free and the black king is
+    // outside the square of e5, so it is unstoppable with index 2 + 1; its
+    // value 47 + (30 >> (4 - 1)) = 50 is the only file value, x = 100, so the
+    // score is 50 and the race gives U[3] + 50 / 4 + 1005.
+    const char* fen = "8/3p4/K3P3/P2P4/7k/8/8/8 w - - 0 1";
+    prepare(fen);
+    EXPECT_EQ(eval_passed_pawns(), 36 + 12 + 1005);
+    prepare(flip_fen(fen).c_str());
+    EXPECT_EQ(eval_passed_pawns(), -(36 + 12 + 1005));
+}
+
+// Rooks and queens on the passer's file, everything else alike: the black
+// knight on d7, guarded by its king, stops the walk at once, so the pieces
+// on rank 1 or 8 change the passer's value by the file term alone (the one
+// file value v comes back as (v + v) / 2).
+TEST(PassedPawns, HeavyPiecesOnThePassersFile)
+{
+    auto passers = [](const char* fen) {
+        prepare(fen);
+        return eval_passed_pawns();
+    };
+    struct Case {
+        const char* with;
+        const char* without;
+        int change;
+    } cases[] = {
+        {"8/2kn4/3P4/8/8/8/7K/3R3B w - - 0 1", "8/2kn4/3P4/8/8/8/7K/R6B w - - 0 1", 10},      // rook behind
+        {"8/2kn4/3P4/8/8/8/7K/3Q3B w - - 0 1", "8/2kn4/3P4/8/8/8/7K/Q6B w - - 0 1", 10 / 2},  // queen behind
+        // A black rook behind costs 20, but the value may not go below 0.
+        {"8/2kn4/3P4/8/8/8/7K/R2r3B w - - 0 1", "8/2kn4/3P4/8/8/8/7K/R3r2B w - - 0 1", -16},
+        {"3r4/2kn4/3P4/8/8/8/7K/R6B w - - 0 1", "4r3/2kn4/3P4/8/8/8/7K/R6B w - - 0 1", -10 / 2},  // in front
+    };
+    // The value itself: 91, the knight stops the walk at d7 (-42, class 3),
+    // 49 * 4 / 5 = 39 in the square, 39 * 110 / 128 = 33 on the d-file, and
+    // the king one step from d7 takes 34 >> 1.
+    EXPECT_EQ(passers("8/2kn4/3P4/8/8/8/7K/R6B w - - 0 1"), 16);
+    for (const Case& c : cases) {
+        EXPECT_EQ(passers(c.with) - passers(c.without), c.change) << c.with;
+        EXPECT_EQ(passers(flip_fen(c.with).c_str()) - passers(flip_fen(c.without).c_str()), -c.change) << c.with;
+    }
+}
+
+// A seventh-rank pawn the black king stops from d8, Black in the last class
+// with a knight: 150 - 54 when the pawn would be taken on e8, 96 * 4 / 5 = 76
+// in the square, 76 * 110 / 128 = 65 on the e-file, the promotion loses the
+// queen so the seventh-rank exits do not apply, the king one step from e8
+// takes 50 >> 1, and the rook with the king on rank 8 beside the queening
+// square adds 20.
+TEST(PassedPawns, SeventhRankPawnWithARook)
+{
+    prepare("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 65 - 25 + 20);
+    prepare(flip_fen("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1").c_str());
+    EXPECT_EQ(eval_passed_pawns(), -(65 - 25 + 20));
 }

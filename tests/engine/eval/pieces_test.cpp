@@ -59,3 +59,33 @@ TEST(Queens, EarlyQueenWithMinorsAtHome)
     EXPECT_EQ(white_queens_of("kqr1brb1/8/7n/8/3Q4/8/PPPP4/1NB1KBN1 w - - 0 1"), 8 - 16);
     EXPECT_EQ(white_queens_of("kqr1brb1/8/7n/8/8/3Q4/PPPP4/1NB1KBN1 w - - 0 1"), 6);
 }
+
+// Bishop terms that one change of the position turns on, everything else
+// alike (the pieces moved stand off the bishops' diagonals).
+TEST(Bishops, BoxedRookPairAndPawnColours)
+{
+    auto white_bishops_of = [](const char* fen) { return term_of(fen, eval_white_bishops); };
+    struct Case {
+        const char* with;
+        const char* without;
+        int change;
+    } cases[] = {
+        // A bishop on b1 with the rook on a1 shut in by the a2 pawn: -10; with
+        // the rook on a2 shut in by a3 and b2: -10.
+        {"6k1/5ppp/8/8/8/8/P4PPP/RB4K1 w - - 0 1", "6k1/5ppp/8/8/8/8/P4PPP/1B2R1K1 w - - 0 1", -10},
+        {"6k1/5ppp/8/8/8/P7/RP3PPP/1B4K1 w - - 0 1", "6k1/5ppp/8/8/8/P7/1P3PPP/1B2R1K1 w - - 0 1", -10},
+        // The pair gets 10 more when Black has no minor piece (a rook in
+        // place of the knight keeps Black in the last class).
+        {"r5k1/5ppp/8/8/8/8/5PPP/2B2BK1 w - - 0 1", "n5k1/5ppp/8/8/8/8/5PPP/2B2BK1 w - - 0 1", 10},
+        // A lone dark bishop in the last class (zone: the whole board, weight
+        // 5): two own pawns on light squares (a2, h3) give +2 * 5, the same
+        // pawns on dark squares (a3, h2) -2 * 5.
+        {"6k1/8/8/8/8/7P/P2B4/6K1 w - - 0 1", "6k1/8/8/8/8/P7/3B3P/6K1 w - - 0 1", 20},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(white_bishops_of(c.with) - white_bishops_of(c.without), c.change) << c.with;
+        const std::string fw = flip_fen(c.with), fo = flip_fen(c.without);
+        EXPECT_EQ(term_of(fw.c_str(), eval_black_bishops) - term_of(fo.c_str(), eval_black_bishops), c.change)
+            << fw;
+    }
+}

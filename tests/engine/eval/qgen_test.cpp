@@ -140,6 +140,13 @@ TEST(Qgen, ChecksByCheckDepth)
     const char* fen = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
     EXPECT_TRUE(has(qmoves(fen, 1), "a1a8"));
     EXPECT_FALSE(has(qmoves(fen, -3), "a1a8"));
+    // A rook move to the king's edge once the squares off the edge are held
+    // (g7 by the bishop, h7 by the pawn) is offered down to -2, not at -3.
+    const char* edge = "7k/8/6P1/8/8/8/R7/B3K3 w - - 0 1";
+    for (int depth : {1, 0, -2})
+        EXPECT_TRUE(has(qmoves(edge, depth), "a2a8")) << depth;
+    EXPECT_FALSE(has(qmoves(edge, -3), "a2a8"));
+    EXPECT_FALSE(has(qmoves(fen, 0), "a1a8"));
     // A blocked line gives no check.
     EXPECT_FALSE(has(qmoves("2r1k3/8/8/8/8/8/8/R3K3 w - - 0 1", 1), "a1a8"));
     // Knight checks from near the king: at shallow depth only the one that

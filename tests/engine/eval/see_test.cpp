@@ -33,7 +33,7 @@ TEST(See, CaptureSequences)
         // A queen behind a bishop on the diagonal.
         {"4k3/8/5p2/4p3/8/8/1Q6/B3K3 w - - 0 1", "a1", "e5", 100 - 402 + 100},
         // The king recaptures only when no enemy attacker is left.
-        {"4k3/8/4k3/3p4/8/2N5/6B1/4K3 w - - 0 1", "c3", "d5", 100},
+        {"8/8/4k3/3p4/8/2N5/6B1/4K3 w - - 0 1", "c3", "d5", 100},
         {"8/8/4k3/3p4/8/2N5/8/4K3 w - - 0 1", "c3", "d5", -299},
         // Promotion: the new queen is counted, and it may be taken back.
         {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7", "a8", 635 + 1255 - 100},

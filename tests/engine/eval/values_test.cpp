@@ -1,6 +1,10 @@
 // Values the evaluation's rules give directly, on small positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+
 #include "engine/board/board.h"
 #include "engine/control/settings.h"
 #include "engine/eval/eval.h"
@@ -163,17 +167,52 @@ TEST(Material, QueenAgainstTwoRooksDependsOnTheClass)
     EXPECT_EQ(material_of("rr2k3/p7/8/8/8/8/P7/1Q2K3 w - - 0 1"), 1255 - 2 * 635 - 20 - 3 + 3);
 }
 
+// The value settings scale the current entry of both tables, so lines
+// compound; a bishop that ties the knight is raised by one afterwards.
 TEST(Material, ValueSettingsScaleBothTables)
 {
-    scale_piece_values(100, 100, 100, 50);
-    EXPECT_EQ(piece_value[5], 627);
-    EXPECT_EQ(eval_of("k7/8/2K5/8/8/8/8/7Q w - - 0 1"), 627 + 100 + 1);
-    scale_piece_values(101, 100, 100, 100);
+    int32_t pv[7], sv[7];
+    std::copy(piece_value, piece_value + 7, pv);
+    std::copy(see_value, see_value + 7, sv);
+    auto restore = [&] {
+        std::copy(pv, pv + 7, piece_value);
+        std::copy(sv, sv + 7, see_value);
+    };
+    // Two lines of 50 for the knight: 399 -> 199 -> 99.
+    scale_piece_value(2, 50);
+    scale_piece_value(2, 50);
+    part_bishop_from_knight();
+    EXPECT_EQ(piece_value[2], 99);
+    EXPECT_EQ(see_value[2], 99);
+    EXPECT_EQ(piece_value[3], 402);
+    restore();
+    // 99 percent of the bishop: 397, no tie.
+    scale_piece_value(3, 99);
+    part_bishop_from_knight();
+    EXPECT_EQ(piece_value[3], 397);
+    EXPECT_EQ(see_value[3], 397);
+    restore();
+    // The knight at 101 percent ties the bishop at 402, which becomes 403.
+    scale_piece_value(2, 101);
+    part_bishop_from_knight();
     EXPECT_EQ(piece_value[2], 402);
     EXPECT_EQ(piece_value[3], 403);
     EXPECT_EQ(see_value[3], 403);
-    scale_piece_values(100, 100, 100, 100);
-    EXPECT_EQ(piece_value[5], 1255);
+    EXPECT_EQ(see_value[6], 9999);
+    restore();
+    // Negative counts as 0; a huge percentage is held to the 32-bit range.
+    scale_piece_value(4, -10);
+    scale_piece_value(5, 2000000000);
+    EXPECT_EQ(piece_value[4], 0);
+    EXPECT_EQ(see_value[4], 0);
+    EXPECT_EQ(piece_value[5], INT32_MAX);
+    restore();
+    // Queen at 50: the bare-king score is material 627 + corner 100 + 1.
+    scale_piece_value(5, 50);
+    EXPECT_EQ(piece_value[5], 627);
+    EXPECT_EQ(eval_of("k7/8/2K5/8/8/8/8/7Q w - - 0 1"), 627 + 100 + 1);
+    restore();
+    EXPECT_EQ(eval_of("k7/8/2K5/8/8/8/8/7Q w - - 0 1"), 1356);
 }
 
 TEST(Recognisers, WhoCanStillWin)
@@ -198,6 +237,54 @@ TEST(Recognisers, WhoCanStillWin)
         // With the defending king no nearer the corner, the knight must reach
         // the pawn's path before the corner: here it cannot.
         {"8/8/8/8/4k3/8/p7/2N1K3 w - - 0 1", 2},
+        // Wrong bishop with the a-pawn, black king two steps from a8: a black
+        // b-pawn ahead of the a-pawn ends the rook-pawn rules, and the bishop
+        // does not reach the b-pawn's path, so both may still win. The same
+        // without a piece, and on the h-file with the light bishop.
+        {"8/8/2k5/1p6/P7/4B3/8/4K3 w - - 0 1", 3},
+        {"8/8/1pk5/8/P2K4/8/8/8 w - - 0 1", 3},
+        {"8/8/5k2/6p1/7P/3B4/8/3K4 w - - 0 1", 3},
+        // The b-pawn behind the a-pawn does not count: with t = 2 + 1 below
+        // d(a4, a8) = 4 and d(wk, a8), White cannot win (step 6).
+        {"8/8/2k5/8/P7/1p6/8/5K2 w - - 0 1", 2},
+        // Bishop on a7 shut in by b6: the corner; the king on c6 or c8 holds
+        // unless White's king is next to a6 or c8 (c6) and White is to move.
+        {"k7/B7/1P6/8/8/8/8/6K1 w - - 0 1", 0},
+        {"8/B7/1Pk5/8/8/8/8/6K1 b - - 0 1", 0},
+        {"8/B7/1Pk5/8/8/8/8/6K1 w - - 0 1", 0},
+        {"8/B7/1Pk5/K7/8/8/8/8 w - - 0 1", 1},
+        {"2k5/B7/1P6/8/8/8/8/6K1 w - - 0 1", 0},
+        {"2k5/B7/1P6/3K4/8/8/8/8 w - - 0 1", 1},
+        {"7k/7B/6P1/8/8/8/8/K7 w - - 0 1", 0},
+        // Knight and a7-pawn: king a8 with the black king on c8 and a light
+        // knight (White to move) or c7 (Black to move); a6 against a7 and b8
+        // (Black's blocked a-pawn cannot win either: step 6 of its mirror).
+        {"k7/P7/8/8/8/8/8/2N1K3 w - - 0 1", 0},
+        {"K1k5/P7/8/8/8/8/8/3N4 w - - 0 1", 0},
+        {"K1k5/P7/8/8/8/8/8/4N3 w - - 0 1", 1},
+        {"K7/P1k5/8/8/8/8/8/3N4 b - - 0 1", 0},
+        {"1k6/p7/P7/8/8/8/8/3NK3 w - - 0 1", 0},
+        // Wrong rook pawn, step by step. A black a4 pawn ahead of a2 with
+        // k + 1 = 5 below d(c6, a4) + 4 = 6 (step 6 alone would not fire).
+        {"8/8/2K5/4k3/p7/8/P7/8 w - - 0 1", 2},
+        // The bishop on the b8 diagonal, the pawn no slower than the king to
+        // b7 and White's king near b5: nothing more, though step 6 would fire.
+        {"8/8/8/8/8/4k3/P6B/3K4 w - - 0 1", 1},
+        // The king next to a6 (a light square): held with Black to move only.
+        {"8/8/P7/1k6/8/8/8/2B4K b - - 0 1", 0},
+        {"8/8/P7/1k6/8/8/8/2B4K w - - 0 1", 1},
+        // Step 6 fires (t = 2 <= d(a6, a8)) unless the bishop stands on d8
+        // with the king on c6.
+        {"8/8/P1k5/8/8/8/8/2B4K b - - 0 1", 0},
+        {"3B4/8/P1k5/8/8/8/8/7K b - - 0 1", 1},
+        // Pawnless: bishop and knight against a bishop, and rook and knight
+        // against a rook, are held with the king off the rim.
+        {"8/8/2b5/3k4/8/8/8/1BN1K3 w - - 0 1", 0},
+        {"8/8/2b5/8/8/8/8/1BNkK3 w - - 0 1", 1},
+        {"7r/8/8/3k4/8/8/8/RN2K3 w - - 0 1", 2},
+        {"7r/8/8/k7/8/8/8/RN2K3 w - - 0 1", 3},
+        // Three minors against a bishop and a knight: one more is not enough.
+        {"8/8/2bn4/3k4/8/8/8/1BBNK3 w - - 0 1", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(can_win_of(c.fen), c.bits) << c.fen;
@@ -268,6 +355,12 @@ TEST(Shelter, FileValues)
         {"6k1/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", -7 - 14 - 5},
         // A king on g5 is past every storm: own-pawn base - 19 on each file.
         {"6k1/8/8/6K1/8/8/8/8 w - - 0 1", (-25 - 19) / 2 + 2 * (-25 - 19)},
+        // A king on e1: c counts 2 + 2 on the d-file, 3 + 2 on the e-file and
+        // 1 on the f-file (f7 without our pawn in front of it), so -128. With
+        // the short castling right it goes halfway to the king's wing, whose
+        // f2, g2 and h2 are 5 each (f7 is too far off): 5 / 2 + 5 + 5 = 12.
+        {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w - - 0 1", -128},
+        {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w Kk - 0 1", -128 + (12 + 128) / 2},
     };
     for (const Case& c : cases) {
         set_position(c.fen);
@@ -360,17 +453,25 @@ TEST(Robustness, FaultySetUpsAreScoredByMaterial)
     }
 }
 
-// The majority term's rank index can run past either end of the board.
+// The majority term's rank index can run past either end of the board; such
+// an index gives no bonus.
 TEST(Robustness, MajorityIndexOutsideTheBoard)
 {
-    for (const char* fen : {"7k/P7/8/8/1p6/1PP5/8/K7 w - - 0 1", "k7/8/1pp5/1P6/8/8/p7/7K b - - 0 1"}) {
-        set_position(fen);
-        EXPECT_NE(fresh_evaluate(), 0) << fen;
-    }
+    auto without_majorities = [](int32_t (*term)(), uint8_t& files) {
+        const int with = term();
+        files = 0;
+        return std::make_pair(with, term());
+    };
     set_position("7k/P7/8/8/1p6/1PP5/8/K7 w - - 0 1");
     const int w = fresh_evaluate();
+    ASSERT_NE(pawn_entry_ptr->majority_files_white, 0);
+    const auto white = without_majorities(eval_white_pawns, pawn_entry_ptr->majority_files_white);
+    EXPECT_EQ(white.first, white.second);
     set_position("k7/8/1pp5/1P6/8/8/p7/7K b - - 0 1");
     EXPECT_EQ(fresh_evaluate(), w);
+    ASSERT_NE(pawn_entry_ptr->majority_files_black, 0);
+    const auto black = without_majorities(eval_black_pawns, pawn_entry_ptr->majority_files_black);
+    EXPECT_EQ(black.first, black.second);
 }
 
 // "weakpawns" scales the weak-pawn sum alone, "kingsafety" the king-safety
@@ -397,9 +498,33 @@ TEST(Settings, PercentagesScaleTheirTermsOnly)
         kingsafety = weakpawns = percent;
         set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         EXPECT_EQ(fresh_evaluate(), 10) << percent;
-        set_position(fen);
-        fresh_evaluate();
     }
+
+    // With queens on, no scaling rule applies: the full score at 100 exceeds
+    // the one at 0 by exactly the king-safety difference and the two sides'
+    // weak-pawn sums.
+    const char* queens = "1kqr3r/pp3ppp/2p5/3p4/3P4/2P1P3/P4PPP/R2Q1RK1 w - - 0 1";
+    struct Run {
+        int full, safety, white_pawns, black_pawns;
+    };
+    auto run = [&](int percent) {
+        kingsafety = weakpawns = percent;
+        set_position(queens);
+        clear_eval_cache();
+        clear_pawn_table();
+        pinned = pinners = discoverers = 0;
+        Run r{};
+        r.full = eval_full(eval_quick());
+        r.safety = white_king_safety - black_king_safety;
+        r.white_pawns = eval_white_pawns();
+        r.black_pawns = eval_black_pawns();
+        return r;
+    };
+    const Run at0 = run(0), at100 = run(100);
+    EXPECT_NE(at100.safety, 0);
+    EXPECT_NE(at100.white_pawns - at0.white_pawns, 0);
+    EXPECT_EQ(at100.full - at0.full, at100.safety + (at100.white_pawns - at0.white_pawns) -
+                                         (at100.black_pawns - at0.black_pawns));
     kingsafety = ks;
     weakpawns = wp;
 }
