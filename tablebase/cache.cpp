@@ -36,9 +36,7 @@ int init_tb_cache(void* memory, int64_t size)
     if (size < 56)
         return 0;
     if (!memory) {
-        print_out(out_console, 1, 0,
-                  "*** Cannot allocate %" PRId64 " bytes for the EGTB cache, tablebases not used\n",
-                  size);
+        report_no_tb_cache(size);
         tb_cache = nullptr;
         return 0;
     }
@@ -47,6 +45,12 @@ int init_tb_cache(void* memory, int64_t size)
     tb_cache_count = count > INT32_MAX ? INT32_MAX : int32_t(count);
     clear_tb_cache();
     return 1;
+}
+
+void report_no_tb_cache(int64_t size)
+{
+    print_out(out_console, 1, 0, "*** Cannot allocate %" PRId64 " bytes for the EGTB cache, tablebases not used\n",
+              size);
 }
 
 void clear_tb_cache()
@@ -201,12 +205,13 @@ int32_t tb_read_block(int32_t id, int32_t side, uint32_t block, uint32_t offset)
         extent = int(block >> tb_extent_shift);
         in_extent = block & ((1u << tb_extent_shift) - 1);
     }
-    // A block beyond the table is a wrong index, not a broken file: no value,
-    // and the extent stays in use.
+    // A block beyond the table is a wrong index, not a broken file, and one
+    // the file's deltas cannot place is lost alone: no value, and the extent
+    // stays in use.
     if (extent >= tb_extent_count(desc, side))
         return tb_no_value;
     if (const CompressedIndex* index = desc.compressed[side][extent])
-        if (in_extent >= index->block_count)
+        if (in_extent >= index->block_count || !block_placed(index, in_extent))
             return tb_no_value;
 
     CacheEntry* e = tb_cache_free;
