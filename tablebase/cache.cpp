@@ -199,12 +199,11 @@ int32_t tb_read_block(int32_t id, int32_t side, uint32_t block, uint32_t offset)
             return byte_at(e, offset);
         }
 
-    int extent = 0;
-    uint32_t in_extent = block;
-    if (desc.flags & TB_SPLIT) {
-        extent = int(block >> tb_extent_shift);
-        in_extent = block & ((1u << tb_extent_shift) - 1);
-    }
+    // Extents hold whole blocks, so the block's first entry tells its extent.
+    const uint64_t block_entries = desc.flags & TB_TWO_BYTE ? tb_block_bytes / 2 : tb_block_bytes;
+    uint64_t entry_in_extent = 0;
+    const int extent = tb_extent_of(desc, block * block_entries, &entry_in_extent);
+    const uint32_t in_extent = uint32_t(entry_in_extent / block_entries);
     // A block beyond the table is a wrong index, not a broken file, and one
     // the file's deltas cannot place is lost alone: no value, and the extent
     // stays in use.

@@ -14,8 +14,6 @@ constexpr int tb_block_bytes = 8192;
 constexpr int tb_buffer_bytes = 8228;
 constexpr int tb_entry_cost = 8284; // a record and its buffer
 constexpr int tb_bucket_count = 32;
-// Blocks per extent of a split table: 2^31 bytes.
-constexpr int tb_extent_shift = 18;
 constexpr int32_t tb_no_value = 32767;
 
 struct CacheEntry {

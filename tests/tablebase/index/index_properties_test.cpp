@@ -11,6 +11,7 @@
 
 #include "tablebase/descriptors.h"
 #include "tablebase/index/enumeration.h"
+#include "scheme_info.h"
 #include "tb_positions.h"
 
 namespace {

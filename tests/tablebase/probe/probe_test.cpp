@@ -10,6 +10,7 @@
 #include "tablebase/descriptors.h"
 #include "tablebase/probe.h"
 #include "tablebase/registry.h"
+#include "tests/tablebase/index/scheme_info.h"
 
 #include <gtest/gtest.h>
 

@@ -122,14 +122,32 @@ std::string krk_mate_in(const tbgen::Solved& s, int moves)
     return fen;
 }
 
-TEST(ProgramWithTables, AnnouncesAndPlaysTheTableMate)
-{
+// The program in a folder of its own with the solved KRK tables.
+class ProgramWithTables : public ::testing::Test {
+protected:
     TempDir dir;
-    const tbgen::Solved s = tbgen::solve("krk", 4);
-    ASSERT_EQ(s.error, "");
-    prepare_folder(dir, s);
-    if (HasFatalFailure())
-        return;
+    tbgen::Solved s;
+    void SetUp() override
+    {
+        s = tbgen::solve("krk", 4);
+        ASSERT_EQ(s.error, "");
+        prepare_folder(dir, s);
+    }
+};
+
+// Plays the move of the program's "move ..." line on the test's board.
+void play_programs_move(const std::string& l)
+{
+    const EngineMove played = parse_coordinate_move(l.c_str() + 5);
+    ply = 0;
+    gen_moves();
+    const int at = find_root_move(played);
+    ASSERT_GE(at, 0) << l;
+    ASSERT_EQ(makemove(move_stack[at].move), 1) << l;
+}
+
+TEST_F(ProgramWithTables, AnnouncesAndPlaysTheTableMate)
+{
     // A position of the longest mate, White to move.
     const std::string fen = krk_mate_in(s, s.longest_win);
     ASSERT_NE(fen, "");
@@ -161,12 +179,9 @@ TEST(ProgramWithTables, AnnouncesAndPlaysTheTableMate)
                 last_score = l.substr(mark + 2, l.find(' ', mark + 2) - mark - 2);
         }
         EXPECT_EQ(last_score, std::to_string(32768 - 2 * remaining)) << "move " << moves + 1;
-        const EngineMove played = parse_coordinate_move(l.c_str() + 5);
-        ply = 0;
-        gen_moves();
-        const int at = find_root_move(played);
-        ASSERT_GE(at, 0) << l;
-        ASSERT_EQ(makemove(move_stack[at].move), 1) << l;
+        play_programs_move(l);
+        if (HasFatalFailure())
+            return;
         moves++;
         ASSERT_EQ(s.outcomes[krk_code_of_board()].moves, remaining - 1) << l;
         if (remaining == 1)
@@ -188,14 +203,8 @@ TEST(ProgramWithTables, AnnouncesAndPlaysTheTableMate)
 // "TB=hits/probes" in the line kibitzed after every own move, when probes
 // were made; and the two counts among the statistics of the game's end,
 // which a protocol engine writes to its log.
-TEST(ProgramWithTables, ProbeCountsAreKibitzedAndShownAtTheGameEnd)
+TEST_F(ProgramWithTables, ProbeCountsAreKibitzedAndShownAtTheGameEnd)
 {
-    TempDir dir;
-    const tbgen::Solved s = tbgen::solve("krk", 4);
-    ASSERT_EQ(s.error, "");
-    prepare_folder(dir, s);
-    if (HasFatalFailure())
-        return;
     const std::string fen = krk_mate_in(s, 5);
     ASSERT_NE(fen, "");
     {
@@ -219,12 +228,9 @@ TEST(ProgramWithTables, ProbeCountsAreKibitzedAndShownAtTheGameEnd)
                 break;
             if (l.rfind("move ", 0) != 0)
                 continue;
-            const EngineMove played = parse_coordinate_move(l.c_str() + 5);
-            ply = 0;
-            gen_moves();
-            const int at = find_root_move(played);
-            ASSERT_GE(at, 0) << l;
-            ASSERT_EQ(makemove(move_stack[at].move), 1) << l;
+            play_programs_move(l);
+            if (HasFatalFailure())
+                return;
             const EngineMove reply = longest_defence(s);
             if (reply != no_move) {
                 ASSERT_EQ(makemove(reply), 1);
