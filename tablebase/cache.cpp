@@ -36,9 +36,7 @@ int init_tb_cache(void* memory, int64_t size)
     if (size < 56)
         return 0;
     if (!memory) {
-        print_out(out_console, 1, 0,
-                  "*** Cannot allocate %" PRId64 " bytes for the EGTB cache, tablebases not used\n",
-                  size);
+        report_no_tb_cache(size);
         tb_cache = nullptr;
         return 0;
     }
@@ -47,6 +45,12 @@ int init_tb_cache(void* memory, int64_t size)
     tb_cache_count = count > INT32_MAX ? INT32_MAX : int32_t(count);
     clear_tb_cache();
     return 1;
+}
+
+void report_no_tb_cache(int64_t size)
+{
+    print_out(out_console, 1, 0, "*** Cannot allocate %" PRId64 " bytes for the EGTB cache, tablebases not used\n",
+              size);
 }
 
 void clear_tb_cache()
@@ -195,18 +199,18 @@ int32_t tb_read_block(int32_t id, int32_t side, uint32_t block, uint32_t offset)
             return byte_at(e, offset);
         }
 
-    int extent = 0;
-    uint32_t in_extent = block;
-    if (desc.flags & TB_SPLIT) {
-        extent = int(block >> tb_extent_shift);
-        in_extent = block & ((1u << tb_extent_shift) - 1);
-    }
-    // A block beyond the table is a wrong index, not a broken file: no value,
-    // and the extent stays in use.
+    // Extents hold whole blocks, so the block's first entry tells its extent.
+    const uint64_t block_entries = desc.flags & TB_TWO_BYTE ? tb_block_bytes / 2 : tb_block_bytes;
+    uint64_t entry_in_extent = 0;
+    const int extent = tb_extent_of(desc, block * block_entries, &entry_in_extent);
+    const uint32_t in_extent = uint32_t(entry_in_extent / block_entries);
+    // A block beyond the table is a wrong index, not a broken file, and one
+    // the file's deltas cannot place is lost alone: no value, and the extent
+    // stays in use.
     if (extent >= tb_extent_count(desc, side))
         return tb_no_value;
     if (const CompressedIndex* index = desc.compressed[side][extent])
-        if (in_extent >= index->block_count)
+        if (in_extent >= index->block_count || !block_placed(index, in_extent))
             return tb_no_value;
 
     CacheEntry* e = tb_cache_free;

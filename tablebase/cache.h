@@ -14,8 +14,6 @@ constexpr int tb_block_bytes = 8192;
 constexpr int tb_buffer_bytes = 8228;
 constexpr int tb_entry_cost = 8284; // a record and its buffer
 constexpr int tb_bucket_count = 32;
-// Blocks per extent of a split table: 2^31 bytes.
-constexpr int tb_extent_shift = 18;
 constexpr int32_t tb_no_value = 32767;
 
 struct CacheEntry {
@@ -44,6 +42,8 @@ void* alloc_tb_cache(int64_t size);
 // Lays the cache out in memory (size bytes). Returns 1 with a cache, 0 without
 // one; memory missing for a size that asks for a cache is reported.
 int init_tb_cache(void* memory, int64_t size);
+// Says that the tables go unused for want of a cache of size bytes.
+void report_no_tb_cache(int64_t size);
 void clear_tb_cache();
 void close_tb_files();
 // The signed byte at offset of a block of a table side, or tb_no_value. The

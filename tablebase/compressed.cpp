@@ -10,7 +10,7 @@ const char zuderada_banner[64] = "Zorva compressed endgame table, block format 1
 
 uint32_t checksum_table[256];
 int32_t checksum_ready = 0;
-int32_t tb_decomp_bytes = 0;
+int64_t tb_decomp_bytes = 0;
 int32_t tb_verify_checksums = 0;
 
 void checksum_init()
@@ -311,8 +311,11 @@ int open_compressed_file(CompressedIndex** out, FILE* file, int)
     }
     uint32_t groups = n / 16 + 2;
     size_t checksum_bytes = tb_verify_checksums ? size_t(2) * n * sizeof(uint32_t) : 0;
-    size_t total = sizeof(CompressedIndex) + checksum_bytes + groups * sizeof(uint32_t) +
-                   (size_t(n) + 1) * sizeof(uint16_t);
+    size_t stored_bytes = size_t(n) * sizeof(uint32_t);
+    size_t delta_bytes = (size_t(n) + 1) * sizeof(uint16_t);
+    size_t unplaced_bytes = size_t(n) / 8 + 1;
+    size_t total = sizeof(CompressedIndex) + checksum_bytes + stored_bytes + groups * sizeof(uint32_t) +
+                   delta_bytes + unplaced_bytes;
     CompressedIndex* index = static_cast<CompressedIndex*>(std::malloc(total));
     if (!index) {
         std::free(offsets);
@@ -327,14 +330,18 @@ int open_compressed_file(CompressedIndex** out, FILE* file, int)
     };
     unsigned char* extra = reinterpret_cast<unsigned char*>(index + 1);
     index->block_checksums = tb_verify_checksums ? reinterpret_cast<uint32_t*>(extra) : nullptr;
-    index->checkpoints = reinterpret_cast<uint32_t*>(extra + checksum_bytes);
-    index->deltas = reinterpret_cast<uint16_t*>(extra + checksum_bytes + groups * sizeof(uint32_t));
+    index->stored_checksums = reinterpret_cast<uint32_t*>(extra + checksum_bytes);
+    index->checkpoints = reinterpret_cast<uint32_t*>(extra + checksum_bytes + stored_bytes);
+    index->deltas = reinterpret_cast<uint16_t*>(index->checkpoints + groups);
+    index->unplaced = reinterpret_cast<unsigned char*>(index->deltas) + delta_bytes;
     index->block_size = block_size;
     index->block_count = n;
     index->checksums_kept = tb_verify_checksums ? 1 : 0;
     if (tb_verify_checksums)
         for (uint32_t i = 0; i < 2 * n; i++)
             index->block_checksums[i] = read_be32(header + tb_fixed_header + 4 * size_t(i));
+    for (uint32_t i = 0; i < n; i++)
+        index->stored_checksums[i] = read_be32(header + tb_fixed_header + 8 * size_t(i) + 4);
 
     const unsigned char* header_end = header + header_length - 4;
     BitReader r;
@@ -374,13 +381,20 @@ int open_compressed_file(CompressedIndex** out, FILE* file, int)
         uint32_t delta = i % 16 < 8 ? offsets[i] - index->checkpoints[g] : index->checkpoints[g + 1] - offsets[i];
         index->deltas[i] = uint16_t(delta);
     }
-    // Sixteen-bit deltas cannot place every group; such a block would be read
-    // from a wrong place, so the file is refused instead.
-    for (uint32_t i = 0; i <= n; i++)
-        if (block_offset(index, i) != offsets[i])
-            return fail(tb_error(827, tb_err_broken));
+    // Sixteen-bit deltas cannot describe every group (eight full blocks among
+    // blocks 8 to 15 span 65536 bytes). A block whose start or end comes out
+    // wrong would be read from a wrong place: it is marked and never read,
+    // and the rest of the file still serves.
+    std::memset(index->unplaced, 0, unplaced_bytes);
+    bool start_found = true; // block 0 lies at its checkpoint
+    for (uint32_t i = 0; i < n; i++) {
+        bool end_found = block_offset(index, i + 1) == offsets[i + 1];
+        if (!start_found || !end_found)
+            index->unplaced[i / 8] |= (unsigned char)(1u << (i % 8));
+        start_found = end_found;
+    }
 
-    tb_decomp_bytes += int32_t(total);
+    tb_decomp_bytes += int64_t(total);
     std::free(offsets);
     std::free(header);
     *out = index;

@@ -17,7 +17,7 @@ extern const char zuderada_banner[64];
 
 extern uint32_t checksum_table[256];
 extern int32_t checksum_ready;
-extern int32_t tb_decomp_bytes;     // bytes allocated for decompression
+extern int64_t tb_decomp_bytes;     // bytes allocated for decompression, over the whole run
 extern int32_t tb_verify_checksums; // keep and check the per-block checksums
 
 // The file's numbers are stored big-endian.
@@ -85,6 +85,9 @@ struct CompressedIndex {
     uint32_t* block_checksums;            // 2 per block: plain data, stored bytes; or null
     uint32_t* checkpoints;                // offset of every 16th block, then the end
     uint16_t* deltas;                     // per block, from the nearer checkpoint
+    // Always kept, so that a block read is checked without a second read.
+    uint32_t* stored_checksums;           // per block, of its bytes in the file
+    unsigned char* unplaced;              // a bit per block whose place deltas cannot tell
     uint32_t block_size;
     uint32_t last_length;                 // plain length of the last block
     uint32_t block_count;
@@ -114,3 +117,9 @@ inline int decode_symbol(BitReader& r, const int16_t* table, int k)
 int open_compressed_file(CompressedIndex** out, FILE* file, int verify);
 void free_compressed_index(CompressedIndex* index);
 uint32_t block_offset(const CompressedIndex* index, uint32_t i);
+// False for a block whose start or end the 16-bit deltas cannot describe:
+// it is never read, while the rest of the file serves.
+inline bool block_placed(const CompressedIndex* index, uint32_t i)
+{
+    return !(index->unplaced[i / 8] >> (i % 8) & 1);
+}

@@ -13,7 +13,7 @@ int alloc_decode_block(DecodeBlock** out, int)
     DecodeBlock* decoder = static_cast<DecodeBlock*>(std::malloc(sizeof(DecodeBlock)));
     if (!decoder)
         return tb_error(887, tb_err_memory);
-    tb_decomp_bytes += int32_t(sizeof(DecodeBlock));
+    tb_decomp_bytes += int64_t(sizeof(DecodeBlock));
     decoder_init(decoder, 0, nullptr);
     *out = decoder;
     return 0;
@@ -69,6 +69,8 @@ int read_compressed_block(DecodeBlock* decoder, const CompressedIndex* index, FI
         return tb_error(905, tb_err_argument);
     if (block >= index->block_count)
         return tb_error(908, tb_err_argument);
+    if (!block_placed(index, block))
+        return tb_error(918, tb_err_broken);
     decoder->block_read = uint32_t(-1);
     decoder->checksum_block = block;
     uint32_t plain = block == index->block_count - 1 ? index->last_length : index->block_size;
@@ -87,18 +89,8 @@ int read_compressed_block(DecodeBlock* decoder, const CompressedIndex* index, FI
     int err = 0;
     if (!read_at(file, start, decoder->input, stored, err))
         return err;
-    // Without the checksums in memory, the block's own is fetched from the
-    // header: a flipped bit in a block must not come back as table data.
-    uint32_t expected;
-    if (index->checksums_kept)
-        expected = index->block_checksums[2 * size_t(block) + 1];
-    else {
-        unsigned char be[4];
-        if (!read_at(file, uint32_t(tb_fixed_header + 8 * uint64_t(block) + 4), be, 4, err))
-            return err;
-        expected = read_be32(be);
-    }
-    if (checksum_update(decoder->input, stored) != expected)
+    // A flipped bit in a block must not come back as table data.
+    if (checksum_update(decoder->input, stored) != index->stored_checksums[block])
         return tb_error(924, tb_err_broken);
 
     decoder->match_left = 0;

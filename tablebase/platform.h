@@ -13,6 +13,8 @@ enum TbDriveState {
 
 // Replaceable as a whole, so that tests can play a system with drive letters.
 struct TbPlatform {
+    // False: folder names are never drive-checked, "C:\TB" included.
+    bool drive_letters;
     // Bit 0 drive A, bit 25 drive Z; 0 on a system without drive letters.
     uint32_t (*drive_mask)();
     // Searches the root of drive letter 'a' to 'z'.
@@ -26,7 +28,8 @@ uint32_t tb_platform_drive_mask();
 TbDriveState tb_platform_probe_drive(char letter);
 
 // Table folders may come from settings written for another system, so either
-// slash counts as an ending separator; a missing one is added as '/'. Names
+// slash counts as an ending separator; the file name is always joined with
+// '/', so "tables\" and "tables" name the same folder. Names
 // are matched as the file system does it: case matters here ("kpk.nbw" does
 // not find "KPK.NBW").
 bool tb_ends_with_separator(const std::string& dir);

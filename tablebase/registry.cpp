@@ -74,7 +74,7 @@ int men_of(int id)
 // False when the drive of a folder such as "E:\tb" cannot hold files.
 bool drive_usable(const std::string& dir)
 {
-    if (dir.size() < 2 || dir[1] != ':')
+    if (!tb_platform.drive_letters || dir.size() < 2 || dir[1] != ':')
         return true;
     int c = dir[0];
     if (c >= 'A' && c <= 'Z')
@@ -280,10 +280,15 @@ void init_tablebases()
         print_out(out_console, 1, 0, " No Tablebases found\n");
         return;
     }
-    cache_memory = alloc_tb_cache(cache);
     print_out(out_console, 1, 0, " %d-man Tablebases found\n", men);
-    // Without the memory the engine runs on without a cache: every probe
-    // then answers no value.
-    init_tb_cache(cache_memory, cache);
+    // Without a cache that holds a block every probe answers no value: the
+    // user is told so rather than shown a cache size.
+    if (cache < tb_entry_cost) {
+        report_no_tb_cache(cache);
+        return;
+    }
+    cache_memory = alloc_tb_cache(cache);
+    if (!init_tb_cache(cache_memory, cache))
+        return;
     print_out(out_console, 1, 1, "EGTB cache size is %d bytes\n", int(cache));
 }

@@ -13,6 +13,8 @@ flags=(-std=c++20 -O1 -g -I. -Wall -Wextra)
 
 "$cxx" "${flags[@]}" -DTBDECODE_SEED_MAIN "${sources[@]}" -o "$out/seeds"
 "$out/seeds" "$out/corpus"
+# Inputs that once found faults, kept so every run starts from them.
+cp tests/fuzz/seeds/tbdecode/* "$out/corpus/"
 "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   "${sources[@]}" -o "$out/tbdecode_fuzz"
 "$out/tbdecode_fuzz" -max_total_time="$seconds" -max_len=70000 -rss_limit_mb=2048 \

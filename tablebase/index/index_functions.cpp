@@ -7,14 +7,3 @@
     constinit const TbIndexFunction index_##name##_b = tb_scheme::fn_b<tb_scheme::scheme<a, b, c, d>>();
 #include "tablebase/tb_descriptors.inc"
 #undef TB
-
-constinit const TbSchemeInfo tb_schemes[441] = {
-    {"", {0, 0, 0, 0}, {nullptr, nullptr}, {nullptr, nullptr}},
-#define TB(id, name, flags, w_entries, b_entries, scheme, a, b, c, d) \
-    {#scheme,                                                         \
-     {a, b, c, d},                                                    \
-     {tb_scheme::range_w<tb_scheme::scheme<a, b, c, d>>(), tb_scheme::range_b<tb_scheme::scheme<a, b, c, d>>()}, \
-     {tb_scheme::ep_start_w<tb_scheme::scheme<a, b, c, d>>(), tb_scheme::ep_start_b<tb_scheme::scheme<a, b, c, d>>()}},
-#include "tablebase/tb_descriptors.inc"
-#undef TB
-};

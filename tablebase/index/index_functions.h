@@ -18,16 +18,3 @@ using TbIndexFunction = uint64_t (*)(const uint32_t* first, const uint32_t* seco
     extern const TbIndexFunction index_##name##_b;
 #include "tablebase/tb_descriptors.inc"
 #undef TB
-
-// What the data table says of each id's scheme, for the probe's checks and
-// for tests: the scheme's name, its piece kinds, the index range of each side
-// (the largest index of its formula + 1) and, for schemes that index
-// en-passant positions separately, where that part of each side begins (null
-// for the others). Index 0 (kk) is empty.
-struct TbSchemeInfo {
-    const char* scheme;
-    int kinds[4];
-    uint64_t (*range[2])();
-    uint64_t (*ep_start[2])();
-};
-extern const TbSchemeInfo tb_schemes[441];

@@ -297,6 +297,27 @@ TEST_F(BlockCache, FailedReadDisablesTheExtent)
     EXPECT_EQ(tb_read_block(kpk, 0, 3, 3), tb_no_value);
 }
 
+// Blocks 8 to 15 kept as is at full size: blocks 7 and 8 cannot be placed.
+// They answer no value; the extent stays registered and its other blocks,
+// the next group's included, are read.
+TEST_F(BlockCache, BlocksThatCannotBePlacedAnswerNoValueAlone)
+{
+    make_cache(4);
+    Bytes plain;
+    for (uint32_t b = 0; b < 20; b++) {
+        Bytes part = b >= 8 && b < 16 ? random_bytes(8192, b) : table_bytes(8192, b);
+        plain.insert(plain.end(), part.begin(), part.end());
+    }
+    std::string path = write_file(dir.file("kpkp.nbw.emd"), write_emd(plain));
+    const int kpkp = 6;
+    add_file(kpkp, 0, 0, path, open_index(path));
+    for (uint32_t b : {7u, 8u, 0u, 6u, 9u, 15u, 16u, 19u, 7u, 8u}) {
+        const int32_t want = b == 7 || b == 8 ? tb_no_value : int8_t(plain[8192 * b + 100]);
+        EXPECT_EQ(tb_read_block(kpkp, 0, b, 100), want) << b;
+    }
+    EXPECT_NE(tb_descriptors[kpkp].file_name[0][0], nullptr);
+}
+
 int open_descriptors()
 {
     int n = 0;

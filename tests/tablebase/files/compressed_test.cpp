@@ -238,9 +238,44 @@ TEST(OpenCompressed, RefusesBrokenCodes)
     EXPECT_EQ(decode_all(f).err, 209670);
     // Lengths that do not form a code.
     EXPECT_EQ(decode_all(assemble_emd(blocks, std::vector<unsigned char>(1024, 2), {})).err, 211462);
-    // Eight full blocks kept as is among blocks 8 to 15 cannot be located
-    // with 16-bit deltas.
-    EXPECT_EQ(decode_all(write_emd(random_bytes(16 * 8192, 3), {.raw = true})).err, 211718);
+}
+
+// Eight full blocks kept as is among blocks 8 to 15 span 65536 bytes, which
+// a 16-bit delta cannot tell: block 8's start, and so block 7's end, are
+// unknown. The file opens; those two blocks are refused, the rest read.
+TEST(OpenCompressed, BlocksThatDeltasCannotPlaceAreLostAlone)
+{
+    for (uint32_t n : {16u, 21u, 40u}) {
+        Bytes plain;
+        for (uint32_t b = 0; b < n; b++) {
+            Bytes part = b % 16 >= 8 ? random_bytes(8192, b) : table_bytes(8192, b);
+            plain.insert(plain.end(), part.begin(), part.end());
+        }
+        Bytes f = write_emd(plain);
+        FILE* file = memory_file(f);
+        CompressedIndex* index = nullptr;
+        ASSERT_EQ(open_compressed_file(&index, file, 0), 0) << n;
+        DecodeBlock* d = nullptr;
+        ASSERT_EQ(alloc_decode_block(&d, 8192), 0);
+        std::vector<unsigned char> out(8192 + tb_output_slack);
+        for (uint32_t b = 0; b < n; b++) {
+            const bool lost = b % 16 == 7 || b % 16 == 8;
+            const bool group_full = b / 16 * 16 + 16 <= n;
+            EXPECT_EQ(block_placed(index, b), !(lost && group_full)) << n << " " << b;
+            decoder_init(d, 8192, out.data());
+            int err = read_compressed_block(d, index, file, b);
+            if (!block_placed(index, b)) {
+                EXPECT_EQ(err, 235014) << n << " " << b;
+                continue;
+            }
+            ASSERT_EQ(err, 0) << n << " " << b;
+            ASSERT_EQ(decode_block(d, index, 8192, 0), 0) << n << " " << b;
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + 8192, plain.begin() + 8192 * long(b))) << b;
+        }
+        free_decode_block(d);
+        free_compressed_index(index);
+        std::fclose(file);
+    }
     EXPECT_EQ(decode_all(write_emd(random_bytes(15 * 8192 + 1, 3), {.raw = true})).err, 0);
 }
 
@@ -310,3 +345,31 @@ TEST(OpenCompressed, RoundTripsTablesOfManyShapes)
 }
 
 } // namespace
+
+// The count of decompression memory runs over a whole run of the program
+// (and of a fuzzer): it must count past 2^31 instead of overflowing. The
+// fuzz seed that found the overflow is a table written with these options.
+TEST(OpenCompressed, AllocationCountGoesPastTwoGigabytes)
+{
+    FILE* seed = std::fopen(ZORVA_SOURCE_DIR "/tests/fuzz/seeds/tbdecode/overflow-decomp-bytes", "rb");
+    ASSERT_NE(seed, nullptr);
+    Bytes input(8192);
+    input.resize(std::fread(input.data(), 1, input.size(), seed));
+    std::fclose(seed);
+    ASSERT_GT(input.size(), 3u);
+    ASSERT_EQ(input[0] % 3, 2); // plain table data to encode
+    EmdOptions opt{.chain = input[1] % 24, .matches = (input[1] & 0x20) == 0,
+                   .nested = input[1] & 0x40 ? NestedStyle::zero_run : NestedStyle::flat};
+    opt.exponent = input[1] & 0x80 ? 12 : 13;
+    const Bytes table(input.begin() + 2, input.end());
+    Bytes file = write_emd(table, opt);
+
+    const int64_t before = tb_decomp_bytes;
+    tb_decomp_bytes = 2147479350;
+    Decoded d = decode_all(file);
+    const int64_t after = tb_decomp_bytes;
+    tb_decomp_bytes = before;
+    EXPECT_EQ(d.err, 0);
+    EXPECT_TRUE(d.plain == table);
+    EXPECT_GT(after, int64_t(INT32_MAX));
+}

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 using namespace tbtest;
 
 namespace {
@@ -239,6 +243,66 @@ TEST(DecodeBlock, DamagedFilesAreRefusedNeverMisread)
     for (size_t size = 0; size < file.size(); size += size < header + 16 ? 5 : 997)
         ASSERT_NE(decode_all(Bytes(file.begin(), file.begin() + long(size))).err, 0) << size;
     RecordProperty("accepted_after_reseal", accepted_after_reseal);
+}
+
+// A stream over bytes in memory that keeps the lowest offset read from it.
+struct WatchedFile {
+    Bytes bytes;
+    off64_t at = 0;
+    off64_t lowest_read = INT64_MAX;
+
+    static ssize_t read(void* cookie, char* into, size_t size)
+    {
+        auto* c = static_cast<WatchedFile*>(cookie);
+        size_t n = std::min(size, size_t(std::max<off64_t>(0, off64_t(c->bytes.size()) - c->at)));
+        if (n)
+            c->lowest_read = std::min(c->lowest_read, c->at);
+        std::memcpy(into, c->bytes.data() + c->at, n);
+        c->at += off64_t(n);
+        return ssize_t(n);
+    }
+    static int seek(void* cookie, off64_t* offset, int whence)
+    {
+        auto* c = static_cast<WatchedFile*>(cookie);
+        off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? c->at : off64_t(c->bytes.size());
+        c->at = base + *offset;
+        *offset = c->at;
+        return 0;
+    }
+    FILE* open()
+    {
+        // Unbuffered: every byte read comes from where the reader asked.
+        FILE* f = fopencookie(this, "rb", {read, nullptr, seek, nullptr});
+        if (f)
+            setvbuf(f, nullptr, _IONBF, 0);
+        return f;
+    }
+};
+
+// Once the file is open, a block read reads the block and nothing of the
+// header: its checksum is at hand, and still checked.
+TEST(DecodeBlock, ABlockReadTouchesOnlyTheBlock)
+{
+    WatchedFile watched{write_emd(table_bytes(5 * 8192, 7))};
+    FILE* file = watched.open();
+    ASSERT_NE(file, nullptr);
+    CompressedIndex* index = nullptr;
+    ASSERT_EQ(open_compressed_file(&index, file, 0), 0);
+    DecodeBlock* d = nullptr;
+    ASSERT_EQ(alloc_decode_block(&d, 8192), 0);
+    std::vector<unsigned char> out(8192 + tb_output_slack);
+    for (uint32_t b : {3u, 1u, 4u}) {
+        watched.lowest_read = INT64_MAX;
+        decoder_init(d, 8192, out.data());
+        EXPECT_EQ(read_compressed_block(d, index, file, b), 0) << b;
+        EXPECT_EQ(watched.lowest_read, off64_t(block_offset(index, b))) << b;
+    }
+    watched.bytes[block_offset(index, 2) + 5] ^= 1;
+    decoder_init(d, 8192, out.data());
+    EXPECT_EQ(read_compressed_block(d, index, file, 2), 236550);
+    free_decode_block(d);
+    free_compressed_index(index);
+    std::fclose(file);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tbtest {
@@ -251,8 +252,15 @@ struct EmdOptions {
     NestedStyle nested = NestedStyle::flat;
 };
 
+// A block as the header describes it: its plain data by length and checksum.
+struct StoredBlock {
+    uint32_t plain_length;
+    uint32_t plain_checksum;
+    Bytes stored;
+};
+
 // Puts blocks, code and distances together as a file.
-inline Bytes assemble_emd(const std::vector<EmdBlock>& blocks, const std::vector<unsigned char>& lengths,
+inline Bytes assemble_emd(const std::vector<StoredBlock>& blocks, const std::vector<unsigned char>& lengths,
                           const EmdOptions& opt)
 {
     uint32_t n = uint32_t(blocks.size());
@@ -264,15 +272,15 @@ inline Bytes assemble_emd(const std::vector<EmdBlock>& blocks, const std::vector
     head[71] = 24;
     put_be32(head, 72, n);
     put_be32(head, 76, tb_format_word);
-    for (const EmdBlock& blk : blocks) {
+    for (const StoredBlock& blk : blocks) {
         head.resize(head.size() + 8);
-        put_be32(head, head.size() - 8, checksum_update(blk.plain.data(), uint32_t(blk.plain.size())));
+        put_be32(head, head.size() - 8, blk.plain_checksum);
         put_be32(head, head.size() - 4, checksum_update(blk.stored.data(), uint32_t(blk.stored.size())));
     }
     BitWriter packed;
-    for (const EmdBlock& blk : blocks)
+    for (const StoredBlock& blk : blocks)
         packed.put(uint32_t(blk.stored.size()) & mask, b);
-    packed.put(n ? uint32_t(blocks.back().plain.size()) & mask : 0, b);
+    packed.put(n ? blocks.back().plain_length & mask : 0, b);
     for (uint32_t d : opt.distances)
         packed.put(d & mask, b);
     Bytes p = packed.finish();
@@ -284,9 +292,34 @@ inline Bytes assemble_emd(const std::vector<EmdBlock>& blocks, const std::vector
     head.resize(head.size() + 4);
     put_be32(head, 64, uint32_t(head.size()));
     put_be32(head, head.size() - 4, checksum_update(head.data(), uint32_t(head.size() - 4)));
-    for (const EmdBlock& blk : blocks)
+    for (const StoredBlock& blk : blocks)
         head.insert(head.end(), blk.stored.begin(), blk.stored.end());
     return head;
+}
+
+inline Bytes assemble_emd(const std::vector<EmdBlock>& blocks, const std::vector<unsigned char>& lengths,
+                          const EmdOptions& opt)
+{
+    std::vector<StoredBlock> described;
+    for (const EmdBlock& blk : blocks)
+        described.push_back({uint32_t(blk.plain.size()), checksum_update(blk.plain.data(), uint32_t(blk.plain.size())),
+                             blk.stored});
+    return assemble_emd(described, lengths, opt);
+}
+
+// A table of n blocks of 8192 bytes, the last of last_length, in the empty
+// code: every block reads as zeros from one stored byte, so that files of
+// the largest tables take little room. The blocks given in kept hold their
+// bytes instead, stored as is.
+inline Bytes zero_table_emd(uint32_t n, uint32_t last_length, const std::vector<std::pair<uint32_t, Bytes>>& kept = {})
+{
+    const Bytes zeros(8192, 0);
+    std::vector<StoredBlock> blocks(n, {8192, checksum_update(zeros.data(), 8192), Bytes(1, 0)});
+    if (n)
+        blocks.back() = {last_length, checksum_update(zeros.data(), last_length), Bytes(1, 0)};
+    for (const auto& [i, bytes] : kept)
+        blocks[i] = {uint32_t(bytes.size()), checksum_update(bytes.data(), uint32_t(bytes.size())), bytes};
+    return assemble_emd(blocks, std::vector<unsigned char>(tb_block_code_symbols, 0), {});
 }
 
 // Recomputes the header checksum after a test changed a header field.

@@ -6,6 +6,7 @@
 
 #include "tablebase/descriptors.h"
 #include "tablebase/index/enumeration.h"
+#include "scheme_info.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "tablebase/descriptors.h"
 #include "tablebase/index/enumeration.h"
+#include "scheme_info.h"
 #include "tb_positions.h"
 
 namespace {

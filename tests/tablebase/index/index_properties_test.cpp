@@ -11,6 +11,7 @@
 
 #include "tablebase/descriptors.h"
 #include "tablebase/index/enumeration.h"
+#include "scheme_info.h"
 #include "tb_positions.h"
 
 namespace {
@@ -133,14 +134,18 @@ INSTANTIATE_TEST_SUITE_P(Men, IndexProperties, ::testing::Values(3, 4, 5, 6));
 // The probe passes squares of the board as they are, legal or not (adjacent
 // kings after a bad setup, pawns on the first rank). Whatever the arrays hold,
 // no function may read outside its tables; the sanitizer build checks this.
+// The index of an illegal position may lie past the table (the probe refuses
+// it by the entry count); that of every legal one lies inside.
 TEST(IndexInput, AnyArraysStayInsideTheTables)
 {
     init_enumerations();
     tbtest::Random rng{12345};
-    uint64_t sink = 0;
+    int legal_inputs = 0;
     for (int id = 1; id < tb_table_count; ++id)
         for (int side = 0; side < 2; ++side) {
             TbIndexFunction fn = tb_descriptors[id].index_fn[side];
+            const uint64_t entries = tb_descriptors[id].entries[side];
+            const auto kinds = tbtest::table_men(tb_descriptors[id].name);
             for (int n = 0; n < 200; ++n) {
                 uint32_t white[16], black[16];
                 // Mostly board squares, sometimes anything at all.
@@ -151,10 +156,29 @@ TEST(IndexInput, AnyArraysStayInsideTheTables)
                 if (n % 8 == 1) black[15] = white[15] + 1; // kings side by side
                 if (n % 8 == 2) black[15] = white[15];
                 uint32_t ep = n % 3 ? 127u : static_cast<uint32_t>(rng.next() % 128);
-                sink += fn(white, black, ep, static_cast<int32_t>(n & 1));
+                const int32_t invert = n & 1;
+                const uint64_t index = fn(white, black, ep, invert);
+
+                // The position the arrays hold, when it is one and is read
+                // the right way up.
+                tbtest::Position p;
+                p.side = side;
+                p.ep = ep;
+                int taken[2][5] = {};
+                bool on_board = true;
+                for (const tbtest::Man& m : kinds) {
+                    const uint32_t* a = m.colour ? black : white;
+                    const uint32_t sq = m.type == 5 ? a[15] : a[3 * m.type + taken[m.colour][m.type]++];
+                    on_board = on_board && sq < 64;
+                    p.sq.push_back(static_cast<int>(sq & 63));
+                }
+                if (!invert && on_board && tbtest::legal(kinds, p)) {
+                    legal_inputs++;
+                    ASSERT_LT(index, entries) << tb_descriptors[id].name << " side " << side << " input " << n;
+                }
             }
         }
-    EXPECT_NE(sink, 0u);
+    EXPECT_GT(legal_inputs, 5000);
 }
 
 } // namespace

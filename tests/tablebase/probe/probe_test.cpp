@@ -5,10 +5,12 @@
 #include "tb_generator.h"
 
 #include "engine/board/board.h"
+#include "engine/control/game.h"
 #include "tablebase/cache.h"
 #include "tablebase/descriptors.h"
 #include "tablebase/probe.h"
 #include "tablebase/registry.h"
+#include "tests/tablebase/index/scheme_info.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,10 @@ TEST_F(SolvedTables, MenGateAndCounters)
     EXPECT_EQ(probe_tablebase(&score), 1);
     EXPECT_EQ(tb_probes, 3);
     EXPECT_EQ(tb_hits, 1);
+    // The console's quiescence score ("debq") starts the counts afresh.
+    quiesce_score();
+    EXPECT_EQ(tb_probes, 0);
+    EXPECT_EQ(tb_hits, 0);
 }
 
 TEST_F(SolvedTables, FailedReadDisablesTheExtent)

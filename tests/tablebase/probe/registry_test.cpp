@@ -39,7 +39,7 @@ protected:
     TempDir dir;
     void TearDown() override
     {
-        tb_platform = {tb_platform_drive_mask, tb_platform_probe_drive};
+        tb_platform = {false, tb_platform_drive_mask, tb_platform_probe_drive};
         stop_tables();
     }
     std::string sub(const std::string& name)
@@ -107,7 +107,9 @@ TEST_F(Registry, EarlierFolderWinsLaterFoldersAddWhatIsMissing)
         sized_file(folder + "/kqk.nbw", tb_descriptors[kqk].entries[0]);
     sized_file(b + "/krk.nbw", tb_descriptors[krk].entries[0]);
     sized_file(c + "/kqk.nbb", tb_descriptors[kqk].entries[1]);
-    for (const std::string& path : {a + ";" + b + ";" + c, a + "," + b + "/," + c + "/"}) {
+    // A folder may end with either slash, as written for any system.
+    for (const std::string& path :
+         {a + ";" + b + ";" + c, a + "," + b + "/," + c + "/", a + "\\;" + b + "\\," + c + "\\"}) {
         start_tables(path);
         EXPECT_EQ(name_of(kqk, 0), a + "/kqk.nbw") << path;
         EXPECT_EQ(name_of(krk, 0).substr(0, b.size()), b) << path;
@@ -163,6 +165,15 @@ TEST_F(Registry, Messages)
     EXPECT_EQ(lines, (std::vector<std::string>{"Initializing Tablebases ...", " 4-man Tablebases found\n",
                                                "EGTB cache size is 2097152 bytes\n"}));
     EXPECT_EQ(tb_cache_count, 253);
+
+    // A cache that cannot hold one block leaves the tables unused, and says so.
+    for (int32_t size : {0, -5120, 8283}) {
+        lines = start_tables(dir.path, size);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Initializing Tablebases ...", " 4-man Tablebases found\n",
+                                                   "*** Cannot allocate " + std::to_string(size) +
+                                                       " bytes for the EGTB cache, tablebases not used\n"}));
+        EXPECT_EQ(tb_cache_count, 0);
+    }
 }
 
 // Fatal start-ups print to standard output and leave with code 1; the death
@@ -200,6 +211,99 @@ TEST_F(Registry, FilesThatCannotBeUsedEndTheProcess)
     }
 }
 
+// Compressed files are sized by their block count and last length: a
+// two-byte entry takes two bytes of the last block, and an extent of a split
+// table holds either the full 2^30 (two-byte) entries or the remainder. A file
+// one entry off ends the process; one that fits is read through the probe.
+struct SizedCase {
+    const char* table;
+    const char* file;
+    int extent;
+    uint64_t entries;     // the entries the file holds
+    std::string message;  // empty: registered
+};
+
+// Entries of two bytes each, in blocks of 8192 bytes: block 2 holds values
+// 0 to 4095 in order, the rest zeros (draws).
+Bytes two_byte_file(uint64_t entries)
+{
+    const uint64_t bytes = 2 * entries;
+    Bytes block(8192);
+    for (uint32_t k = 0; k < 4096; k++) {
+        block[2 * k] = (unsigned char)(k & 255);
+        block[2 * k + 1] = (unsigned char)(k >> 8);
+    }
+    const uint32_t n = uint32_t((bytes + 8191) / 8192);
+    return zero_table_emd(n, uint32_t(bytes - uint64_t(n - 1) * 8192), {{2, block}});
+}
+
+TEST_F(Registry, CompressedTwoByteTablesAndSplitExtentsAreSizedByTheirEntries)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const uint64_t krnknn = tb_descriptors[table_id("krnknn")].entries[0];
+    const uint64_t krnkbn = tb_descriptors[table_id("krnkbn")].entries[0];
+    const uint64_t full = uint64_t(1) << 30, rest = krnkbn % full;
+    const SizedCase cases[] = {
+        {"krnknn", "krnknn.nbw.emd", 0, krnknn, ""},
+        {"krnknn", "krnknn.nbw.emd", 0, krnknn - 1,
+         "\\*\\*\\* .*/krnknn.nbw.emd corrupted 2723107830 2723107830 2723107829\n"},
+        {"krnkbn", "krnkbn.0.nbw.emd", 0, full, ""},
+        {"krnkbn", "krnkbn.0.nbw.emd", 0, rest, ""}, // any extent may be the short one
+        {"krnkbn", "krnkbn.0.nbw.emd", 0, full - 1,
+         "\\*\\*\\* .*/krnkbn.0.nbw.emd corrupted 1073741824 77506540 1073741823\n"},
+        {"krnkbn", "krnkbn.0.nbw.emd", 0, rest + 1,
+         "\\*\\*\\* .*/krnkbn.0.nbw.emd corrupted 1073741824 77506540 77506541\n"},
+    };
+    for (const SizedCase& c : cases) {
+        TempDir d;
+        write_bytes(d.file(c.file), two_byte_file(c.entries));
+        if (!c.message.empty()) {
+            EXPECT_EXIT(start_with_stdout_on_stderr(d.path), ::testing::ExitedWithCode(1), c.message) << c.file;
+            continue;
+        }
+        start_tables(d.path);
+        const int id = table_id(c.table);
+        ASSERT_EQ(name_of(id, 0, c.extent), d.file(c.file)) << c.file << " " << c.entries;
+        EXPECT_EQ(tb_max_men, 6);
+        for (uint32_t k : {0u, 1u, 255u, 256u, 4095u})
+            EXPECT_EQ(tb_value(id, 0, 2 * 4096 + k), int32_t(k)) << c.file << " " << k;
+        EXPECT_EQ(tb_value(id, 0, 7), 0);
+        EXPECT_EQ(tb_value(id, 0, c.entries - 1), 0);
+        EXPECT_EQ(tb_value(id, 0, c.entries), tb_no_value);
+    }
+
+    // The second extent of a split side is read from its own file.
+    TempDir d;
+    write_bytes(d.file("krnkbn.0.nbw.emd"), two_byte_file(full));
+    write_bytes(d.file("krnkbn.1.nbw.emd"), two_byte_file(rest));
+    start_tables(d.path);
+    const int id = table_id("krnkbn");
+    EXPECT_EQ(name_of(id, 0, 1), d.file("krnkbn.1.nbw.emd"));
+    EXPECT_EQ(tb_value(id, 0, full + 2 * 4096 + 300), 300);
+    EXPECT_EQ(tb_value(id, 0, 2 * 4096 + 301), 301);
+    EXPECT_EQ(tb_value(id, 0, 2 * full + 2 * 4096), tb_no_value); // extent 2 is missing
+}
+
+// A kpkp file whose blocks 8 to 15 are kept as is at full size: the deltas
+// cannot place blocks 7 and 8, which answer no value; the file is used.
+TEST_F(Registry, FileWithBlocksThatCannotBePlacedIsKept)
+{
+    const int kpkp = table_id("kpkp");
+    const uint64_t entries = tb_descriptors[kpkp].entries[0];
+    std::vector<std::pair<uint32_t, Bytes>> kept;
+    for (uint32_t b = 8; b < 16; b++)
+        kept.emplace_back(b, random_bytes(8192, b));
+    const uint32_t n = uint32_t((entries + 8191) / 8192);
+    write_bytes(dir.file("kpkp.nbw.emd"), zero_table_emd(n, uint32_t(entries - (n - 1) * 8192ull), kept));
+    start_tables(dir.path);
+    ASSERT_EQ(name_of(kpkp, 0), dir.file("kpkp.nbw.emd"));
+    for (uint32_t b : {7u, 8u, 9u, 15u, 6u, 16u, 7u}) {
+        const int32_t want = b == 7 || b == 8 ? tb_no_value : b > 8 && b < 16 ? int8_t(kept[b - 8].second[77]) : 0;
+        EXPECT_EQ(tb_read_block(kpkp, 0, b, 77), want) << b;
+    }
+    EXPECT_EQ(name_of(kpkp, 0), dir.file("kpkp.nbw.emd"));
+}
+
 // A system with drive letters, played by the test.
 uint32_t fake_mask;
 TbDriveState fake_state;
@@ -218,7 +322,7 @@ TbDriveState fake_probe_drive(char letter)
 
 TEST_F(Registry, DriveLetters)
 {
-    tb_platform = {fake_drive_mask, fake_probe_drive};
+    tb_platform = {true, fake_drive_mask, fake_probe_drive};
     // The folder "F:\tb" of the current folder stands for the drive's.
     const std::string folder = sub("F:\\tb");
     sized_file(folder + "/kqk.nbw", tb_descriptors[kqk].entries[0]);
@@ -250,6 +354,15 @@ TEST_F(Registry, DriveLetters)
         EXPECT_EQ(fake_probed, c.probed) << c.tbpath << " " << c.mask;
         EXPECT_EQ(name_of(kqk, 0) != "", c.found) << c.tbpath << " " << c.mask;
     }
+    // Without drive letters "F:\tb" is a folder like any other: no drive
+    // service is asked, whatever it would answer.
+    tb_platform = {false, fake_drive_mask, fake_probe_drive};
+    fake_mask = 1u << 2;
+    fake_state = tb_drive_unready;
+    fake_probed.clear();
+    start_tables("F:\\tb");
+    EXPECT_EQ(fake_probed, "");
+    EXPECT_EQ(name_of(kqk, 0), "F:\\tb/kqk.nbw");
     EXPECT_EQ(chdir(here), 0);
 }
 
