@@ -112,26 +112,22 @@ bool repetition_reachable()
     return false;
 }
 
-int32_t passed_pawn_extension(EngineMove m)
+int32_t passed_push_extension(EngineMove m)
 {
     if (!(move_flags(m) & mf_pawn))
-        return 0;
+        return -1;
     const int to = move_to(m);
     const bool white_moved = xside > 0;
     if (white_moved ? (passed_mask_white[to] & black_pawns) : (passed_mask_black[to] & white_pawns))
-        return 0;
+        return -1;
     const int distance = white_moved ? to / 8 : 7 - to / 8;
     const int32_t phase = side > 0 ? white_phase : black_phase;
-    const int32_t ext = pawn_push_ext[phase & 3][distance];
-    if (ext == 0)
-        return 0;
-    // The exchange is judged before the move, with the pawn on its square.
-    takeback();
-    const int32_t exchange = see_capture(move_from(m), to, 0);
-    makemove(m);
-    if (exchange < 0)
-        return 0;
-    return ext;
+    return pawn_push_ext[phase & 3][distance];
+}
+
+bool push_survives_exchange(EngineMove m)
+{
+    return see_capture(move_from(m), move_to(m), 0) >= 0;
 }
 
 void make_null_move()
@@ -554,7 +550,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
         // on a freshly set-up position reads an empty record instead.
         static GameStackEntry no_record;
         GameStackEntry& theirs = hply >= 2 ? game_stack[hply - 2] : no_record;
-        mine.good_capture = mscore > 0x6000000 && mscore < 0xF000000;
+        mine.good_capture = is_good_capture_score(mscore);
         mine.check_unextended = 0;
         mine.forced = one_reply;
         if (tried == 4 && node_type[p] == 2)
@@ -620,9 +616,15 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                 recap_exts++;
             }
         }
-        if (const int32_t push = passed_pawn_extension(m)) {
-            a_ext += push;
-            passed_exts++;
+        if (const int32_t push = passed_push_extension(m); push >= 0) {
+            // The exchange is judged before the move, with the pawn on its square.
+            takeback();
+            const bool survives = push_survives_exchange(m);
+            makemove(m);
+            if (survives) {
+                a_ext += push;
+                passed_exts++;
+            }
         }
         if (a_ext > 256) {
             a_ext = 256;

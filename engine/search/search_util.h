@@ -52,9 +52,21 @@ inline int32_t draw_score(int32_t alpha, int32_t beta)
     return alpha > 0 ? alpha : 0;
 }
 
-// Whether a pawn move just made left a passed pawn that the exchange on its
-// square does not lose, and the extension it then earns.
-int32_t passed_pawn_extension(EngineMove m);
+// An ordering score of a capture or promotion that wins or loses little: the
+// replies to a check given by such a move are extended.
+inline bool is_good_capture_score(int32_t score)
+{
+    return score > 0x6000000 && score < 0xF000000;
+}
+
+// For a pawn move just made that left a passed pawn: the extension it earns
+// by its rank (often 0), once the exchange on its square is found not to lose
+// it; -1 for any other move. Such a push counts whatever its extension.
+int32_t passed_push_extension(EngineMove m);
+
+// Whether a pawn move not yet made (or taken back) survives the exchange on
+// its to-square: the condition on a passed-pawn push.
+bool push_survives_exchange(EngineMove m);
 
 void make_null_move();
 
