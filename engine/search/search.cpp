@@ -499,16 +499,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                         break;
                     }
                 } else if (deep_enough > 0) {
-                    // A shallower result earns a share of the full bonus; in a
-                    // null window the share could grow past it (and past 32
-                    // bits), so it is held to the full bonus.
-                    const int64_t fraction = (int64_t(e->depth) << 20) / deep_enough;
-                    int64_t bonus = fraction;
-                    if (e->bound == bound_exact)
-                        bonus = (int64_t(s) - alpha) * fraction / (int64_t(beta) - alpha);
-                    if (bonus > 0x2800000)
-                        bonus = 0x2800000;
-                    me.score += static_cast<int32_t>(bonus);
+                    me.score += etc_shallow_share(e->depth, deep_enough, e->bound == bound_exact, s, alpha, beta);
                 }
             }
             if (candidate != no_move) {
@@ -626,14 +617,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                 passed_exts++;
             }
         }
-        if (a_ext > 256) {
-            a_ext = 256;
-            b_ext = 0;
-        } else if (a_ext + b_ext > 256) {
-            b_ext = 256 - a_ext;
-        }
-        if (ply > extension_ply_limit)
-            b_ext /= 2;
+        limit_extensions(a_ext, b_ext, ply > extension_ply_limit);
         // Into a pawn ending: search it out far enough to see who wins it.
         if (std::abs(mine.captured) > 1 && white_piece_material == 0 && black_piece_material == 0) {
             const int32_t s = search(-300, 300, b_ext + depth - 768, 0);

@@ -59,6 +59,37 @@ inline bool is_good_capture_score(int32_t score)
     return score > 0x6000000 && score < 0xF000000;
 }
 
+// The ordering bonus of the transposition pass for a move whose entry is
+// shallower than `deep_enough` (> 0): the share of 2^20 its depth makes, scaled
+// for an exact score by how far it lies above alpha. In a null window that
+// scale reaches 65534 x 2^20, past the 32-bit ordering scores, so the share is
+// held to the full bonus of a deep-enough entry.
+inline int32_t etc_shallow_share(int32_t entry_depth, int32_t deep_enough, bool exact, int32_t s,
+                                 int32_t alpha, int32_t beta)
+{
+    constexpr int64_t full_bonus = 0x2800000;
+    const int64_t fraction = (int64_t(entry_depth) << 20) / deep_enough;
+    int64_t share = fraction;
+    if (exact)
+        share = (int64_t(s) - alpha) * fraction / (int64_t(beta) - alpha);
+    return static_cast<int32_t>(share > full_bonus ? full_bonus : share);
+}
+
+// The extensions of a move, A (its own) and B (the check and threat ones),
+// kept within one ply together: A first, then what is left for B. Beyond the
+// iteration's extension ply limit B counts half.
+inline void limit_extensions(int32_t& a, int32_t& b, bool beyond_ply_limit)
+{
+    if (a > 256) {
+        a = 256;
+        b = 0;
+    } else if (a + b > 256) {
+        b = 256 - a;
+    }
+    if (beyond_ply_limit)
+        b /= 2;
+}
+
 // For a pawn move just made that left a passed pawn: the extension it earns
 // by its rank (often 0), once the exchange on its square is found not to lose
 // it; -1 for any other move. Such a push counts whatever its extension.
