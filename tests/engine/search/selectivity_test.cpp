@@ -253,3 +253,102 @@ TEST_F(Rules, AddedTimeWithAMoveCount)
 }
 
 }  // namespace
+
+namespace {
+
+// The search state a node below think expects.
+void as_inside_a_search()
+{
+    root_hply = hply;
+    iteration_depth = sel_depth = 1;
+    extension_ply_limit = 64;
+    null_count = 0;
+    move_stage[ply] = 0;
+    moves_scored[ply] = 0;
+    first_child_pending = 0;
+}
+
+TEST_F(Rules, NextMoveGivesTheTableMoveFirstThenTheRestByScore)
+{
+    set_position("r3k3/8/8/3p4/4P3/1N6/8/4K3 w - -");
+    as_inside_a_search();
+    node_type[0] = 0;
+    hash_move = root_move("e1f1");
+    int legal = 0;
+    for (int i = first_move[0]; i < first_move[1]; i++)
+        if (makemove(move_stack[i].move)) {
+            takeback();
+            legal++;
+        }
+    int32_t score = 0, previous = 0;
+    int returned = 0;
+    EngineMove m;
+    while ((m = next_move(&score, -50, 50, 256)) != no_move) {
+        takeback();
+        if (returned == 0) {
+            EXPECT_STREQ(coord_move_text(m), "e1f1");
+        } else if (returned == 1) {
+            EXPECT_STREQ(coord_move_text(m), "e4d5");  // the only good capture
+        } else {
+            EXPECT_LE(score, previous) << coord_move_text(m);
+        }
+        previous = score;
+        returned++;
+    }
+    EXPECT_EQ(returned, legal);
+    EXPECT_EQ(hash_move, no_move);  // the list scored itself
+}
+
+TEST_F(Rules, InternalDeepeningRunsOnlyWhereItMayPay)
+{
+    struct Case {
+        int32_t type;
+        bool null_window;
+        int32_t alpha_above_quick;  // alpha = quick evaluation + this
+        bool runs;
+    };
+    const Case cases[] = {
+        {0, false, -50, true},
+        {1, false, -50, false},  // never at an all-node
+        {2, true, 100, false},   // a null window 100 or more above the quick evaluation
+        {2, true, 99, true},
+        {2, false, 300, true},   // only null windows are skipped
+    };
+    for (const Case& c : cases) {
+        set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+        as_inside_a_search();
+        node_type[0] = c.type;
+        hash_move = no_move;
+        const int32_t alpha = eval_quick() * side + c.alpha_above_quick;
+        const int32_t beta = c.null_window ? alpha + 1 : alpha + 100;
+        nodes = 0;
+        int32_t score = 0;
+        const EngineMove m = next_move(&score, alpha, beta, iidmindepth);
+        ASSERT_NE(m, no_move);
+        takeback();
+        EXPECT_EQ(nodes > 0, c.runs) << c.type << " " << c.alpha_above_quick;
+    }
+}
+
+TEST_F(Rules, CheckEvasionsThatAreExtended)
+{
+    // Black checks along the first rank. Extended: the three king steps
+    // (rule 3), Nb3xa1 taking the checker on a safe square (rule 2) and
+    // Qg4-d1, a queen in the way of a rook (rule 4); not extended: Nb3-c1,
+    // a knight in the way. After a good capture every evasion is (rule 1).
+    for (int32_t good_capture : {0, 1}) {
+        set_position("r3k3/8/8/8/6Q1/1N6/8/4K3 b - -");
+        ASSERT_TRUE(makemove(root_move("a8a1")));
+        game_stack[hply - 1].good_capture = good_capture;
+        ply = 0;
+        gen_moves();
+        ASSERT_TRUE(in_check);
+        as_inside_a_search();
+        node_type[0] = 0;
+        clear_search_statistics();
+        search(-32000, 32000, 256, 0);
+        EXPECT_EQ(check_exts, good_capture ? 6 : 5) << good_capture;
+    }
+}
+
+}  // namespace
