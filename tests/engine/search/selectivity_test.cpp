@@ -15,6 +15,7 @@
 #include "engine/search/search.h"
 #include "engine/search/search_util.h"
 #include "engine/search/time_control.h"
+#include "engine/search/tt.h"
 #include "search_support.h"
 
 namespace {
@@ -348,6 +349,72 @@ TEST_F(Rules, CheckEvasionsThatAreExtended)
         clear_search_statistics();
         search(-32000, 32000, 256, 0);
         EXPECT_EQ(check_exts, good_capture ? 6 : 5) << good_capture;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rules, RootMoveScoresAndOrder)
+{
+    set_position("4k3/8/8/8/8/8/4P3/4K3 w - -");
+    // Three root moves and what earlier iterations learnt of them.
+    const EngineMove push = root_move("e2e4"), left = root_move("e1d1"), right = root_move("e1f2");
+    move_stack[0] = {push, 100};
+    move_stack[1] = {left, -50};
+    move_stack[2] = {right, 0};
+    first_move[1] = 3;
+    root_info[0] = {10, 0, 0, 0};
+    root_info[1] = {-20, 300, 0, 0};
+    root_info[2] = {0, 100, 2, 0};
+    white_history[move_from(left)][move_to(left)] = 40;
+    white_history[move_from(right)][move_to(right)] = 10;
+    pv[0][0].move = push;
+    root_move_scores(4);
+    // Score span 151, history span 41, most nodes 300 (also given to the
+    // first move); 20 x pv depth / plies + a + b:
+    //   e2e4: pv depth 4: 20 + (25*150/151 + 10) + (0 + 60*300/301 + 1 for a pawn) = 20 + 34 + 60
+    //   e1d1: 0 + (0 - 20) + (15*40/41 + 60*300/301) = -20 + 14 + 59
+    //   e1f2: 20*2/4 + (25*50/151 + 0) + (15*10/41 + 60*100/301) = 10 + 8 + 3 + 19
+    EXPECT_EQ(move_stack[0].score, 114);
+    EXPECT_EQ(move_stack[1].score, 53);
+    EXPECT_EQ(move_stack[2].score, 40);
+    EXPECT_EQ(root_info[0].nodes, 300);
+    EXPECT_EQ(root_info[0].pv_depth, 4);
+
+    // The table move first, the others by score; each keeps its own entry.
+    hash_move = right;
+    order_root_moves();
+    EXPECT_EQ(move_stack[0].move, right);
+    EXPECT_EQ(move_stack[1].move, push);
+    EXPECT_EQ(move_stack[2].move, left);
+    EXPECT_EQ(root_info[0].pv_depth, 2);
+    EXPECT_EQ(root_info[2].bound, -20);
+    hash_move = no_move;
+    pv[0][0].move = no_move;
+}
+
+TEST_F(Rules, QuiescenceUsesShallowEntriesExceptAfterANullMove)
+{
+    // Entries of depth t or more count: t is 0, and 1 right after a null move.
+    const char* fen = "4k3/8/8/8/8/8/4P3/4K3 b - -";
+    struct Case {
+        bool after_null;
+        int32_t entry_depth;
+        bool used;
+    };
+    const Case cases[] = {{false, 0, true}, {true, 0, false}, {true, 1, true}};
+    for (const Case& c : cases) {
+        set_position(fen);
+        as_inside_a_search();
+        if (c.after_null)
+            make_null_move();
+        qsearch_root_ply = ply;
+        store_hash(hash_key, 777, no_move, c.entry_depth, bound_exact, 0, 0);
+        EXPECT_EQ(quiesce(-1000, 1000) == 777, c.used) << c.after_null << " " << c.entry_depth;
+        if (c.after_null)
+            takeback();
     }
 }
 
