@@ -563,8 +563,8 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                 b_ext += 256;
                 check_extended = true;
             } else if ((move_flags(theirs.move) & mf_capture) ||
-                       piece_value[std::abs(board[move_to(m)]) % 7] >
-                           piece_value[std::abs(board[checker_to]) % 7]) {
+                       piece_value[std::abs(board[move_to(m)])] >
+                           piece_value[std::abs(board[checker_to])]) {
                 b_ext += 256;
                 check_extended = true;
             }
