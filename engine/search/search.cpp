@@ -150,6 +150,16 @@ void make_null_move()
     null_count++;
 }
 
+void remember_killer(int p, EngineMove m, int32_t score)
+{
+    if (score > 30000) {
+        mate_killer[p] = m;
+    } else if (killers[p][0] != m) {
+        killers[p][1] = killers[p][0];
+        killers[p][0] = m;
+    }
+}
+
 void reward_history(EngineMove m, int32_t depth, int32_t aging_shift)
 {
     if (move_flags(m) & (mf_capture | mf_ep | mf_promotion))
@@ -382,22 +392,13 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     if (depth >= 512 && null_ok && !in_check && !no_null && !verify && beta >= -29999 &&
         beta <= 29999 && !first_child_pending &&
         !(p >= 2 && is_null_move(game_stack[hply - 1].move)) && own_material > 0 && fifty < 75) {
-        // With a lone knight a pass is worth more than usual (zugzwang).
-        const int32_t margin = own_material <= piece_value[2] ? 50 : 0;
+        const int32_t margin = null_move_margin(own_material);
         make_null_move();
         node_type[ply] = 2;
         const int32_t s = -search(-(beta + margin), -(beta + margin) + 1, depth - 1024, 0);
         takeback();
         if (s >= beta + margin) {
-            int32_t r;
-            if (own_material <= 402)
-                r = 768;
-            else if (own_material <= 1255)
-                r = 1024;
-            else if (own_material <= 2510)
-                r = 1280;
-            else
-                r = 1792;
+            const int32_t r = null_verification_reduction(own_material);
             node_type[p] = 2;
             const int32_t v = search(s - 1, s, depth - 256 - r, 1);
             if (v >= s)
@@ -674,14 +675,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
         const uint32_t move_pv_flags = (gives_check ? 1 : 0) | node_flags;
         if (s >= beta) {
             reward_history(m, depth, 2);
-            if (s <= 30000) {
-                if (killers[p][0] != m) {
-                    killers[p][1] = killers[p][0];
-                    killers[p][0] = m;
-                }
-            } else {
-                mate_killer[p] = m;
-            }
+            remember_killer(p, m, s);
             if (s >= -35000 && s <= 35000)
                 store_bound(hash_key, s, m, depth, bound_lower, bound_flags(no_null, mate_threat));
             order_tries++;

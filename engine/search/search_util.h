@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/board/board.h"
+#include "engine/eval/values.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
 
@@ -100,6 +101,30 @@ int32_t passed_push_extension(EngineMove m);
 bool push_survives_exchange(EngineMove m);
 
 void make_null_move();
+
+// With a lone knight or less a pass is worth more than usual (zugzwang): the
+// null move must beat beta by this much.
+inline int32_t null_move_margin(int32_t own_piece_material)
+{
+    return own_piece_material <= piece_value[2] ? 50 : 0;
+}
+
+// How much shallower the search that verifies a null-move cutoff runs, by the
+// side's piece material (1/256 ply).
+inline int32_t null_verification_reduction(int32_t own_piece_material)
+{
+    if (own_piece_material <= 402)
+        return 768;
+    if (own_piece_material <= 1255)
+        return 1024;
+    if (own_piece_material <= 2510)
+        return 1280;
+    return 1792;
+}
+
+// A move that cut off becomes the ply's first killer (the old first
+// the second); one that cut off with a mate score, the mate killer.
+void remember_killer(int p, EngineMove m, int32_t score);
 
 // Lowers or raises the history of a quiet move that cut off.
 void reward_history(EngineMove m, int32_t depth, int32_t aging_shift);

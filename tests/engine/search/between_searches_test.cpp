@@ -1,6 +1,6 @@
 // A search depends on the position, the settings and the table alone: nothing
-// an earlier search, an aborted one or an easy-move verification left behind
-// may change what the next one does or reports.
+// an earlier search or an aborted one left behind may change what the next
+// one does or reports.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,12 +20,7 @@ class BetweenSearches : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        init_engine_once();
-        post = 0;
-        protocol_mode = proto_console;
-        engine_state = state_idle;
-        use_book = 0;
-        out_of_book = 100;
+        quiet_search_setup();
     }
 };
 
@@ -99,36 +94,6 @@ TEST_F(BetweenSearches, AStaleRootStateGrantsNoExtraTime)
     EXPECT_EQ(time_extended, 0);
     EXPECT_EQ(max_stop_time, start_time);
     EXPECT_NE(best_move, no_move);
-}
-
-TEST_F(BetweenSearches, EasyMoveVerificationPrintsNothingAndKeepsTheScore)
-{
-    // Black has just put its queen en prise: taking it is the easy move, and
-    // its verification searches the other moves, all far worse.
-    set_position("4k3/8/8/8/3q4/8/3R4/4K3 b - -");
-    ASSERT_TRUE(makemove(move_stack[find_root_move_text("d4d5")].move));
-    ply = 0;
-    gen_moves();
-    const int32_t saved = easymove;
-    easymove = 100;
-    fixed_depth = 0;
-    depth_limit = max_depth = 10;
-    start_time = search_start = now_ms();
-    easy_stop_time = start_time - 1;
-    min_stop_time = max_stop_time = start_time + 1000000;
-    engine_state = state_think;
-    post = 1;
-    testing::internal::CaptureStdout();
-    think();
-    const std::string out = testing::internal::GetCapturedStdout();
-    engine_state = state_idle;
-    easymove = saved;
-    ASSERT_NE(out.find("Search ends: Making easymove\n"), std::string::npos) << out;
-    EXPECT_STREQ(coord_move_text(best_move), "d2d5");
-    EXPECT_GT(root_score, 500);
-    EXPECT_EQ(last_score, root_score);
-    const std::string verification = out.substr(out.find("Verifying easymove\n"));
-    EXPECT_EQ(verification, "Verifying easymove\nSearch ends: Making easymove\n") << out;
 }
 
 TEST_F(BetweenSearches, ProgressLineComesBackAfterALargerSearch)

@@ -24,10 +24,7 @@ class Rules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        init_engine_once();
-        post = 0;
-        protocol_mode = proto_console;
-        engine_state = state_idle;
+        quiet_search_setup();
         search_active = 0;
         clear_move_ordering();
     }
@@ -415,6 +412,65 @@ TEST_F(Rules, QuiescenceUsesShallowEntriesExceptAfterANullMove)
         EXPECT_EQ(quiesce(-1000, 1000) == 777, c.used) << c.after_null << " " << c.entry_depth;
         if (c.after_null)
             takeback();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rules, NullMoveMarginAndVerificationDepth)
+{
+    struct Case {
+        int32_t material, margin, reduction;
+    };
+    // Knight 399, bishop 402, queen 1255, two queens 2510.
+    const Case cases[] = {
+        {399, 50, 768},  {400, 0, 768},    {402, 0, 768},    {403, 0, 1024},
+        {1255, 0, 1024}, {1256, 0, 1280}, {2510, 0, 1280}, {2511, 0, 1792},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(null_move_margin(c.material), c.margin) << c.material;
+        EXPECT_EQ(null_verification_reduction(c.material), c.reduction) << c.material;
+    }
+}
+
+TEST_F(Rules, KillersKeepTheTwoLatestCutoffMoves)
+{
+    set_position("4k3/8/8/8/8/8/8/R3K2R w KQ -");
+    const EngineMove a = root_move("a1a5"), b = root_move("a1a6"), c = root_move("a1a7");
+    remember_killer(5, a, 100);
+    remember_killer(5, b, 100);
+    EXPECT_EQ(killers[5][0], b);
+    EXPECT_EQ(killers[5][1], a);
+    remember_killer(5, b, 100);  // the first again: nothing moves down
+    EXPECT_EQ(killers[5][1], a);
+    remember_killer(5, c, 30001);  // a mate: the mate killer only
+    EXPECT_EQ(mate_killer[5], c);
+    EXPECT_EQ(killers[5][0], b);
+    remember_killer(5, c, 30000);
+    EXPECT_EQ(killers[5][0], c);
+    EXPECT_EQ(killers[5][1], b);
+    EXPECT_EQ(killers[4][0], no_move);
+}
+
+TEST_F(Rules, HangingQueenTakesTheFullWidthPathNearBeta)
+{
+    // The rook attacks the undefended queen. Stand pat at beta + 40 or more;
+    // closer to beta every move is searched.
+    const char* fen = "3r2k1/5ppp/8/8/3Q4/8/5PPP/6K1 w - -";
+    for (int32_t above_beta : {39, 40}) {
+        set_position(fen);
+        as_inside_a_search();
+        qsearch_root_ply = ply;
+        const int32_t stand = evaluate();
+        const int32_t beta = stand - above_beta;
+        qnodes = 0;
+        const int32_t s = quiesce(beta - 10, beta);
+        EXPECT_EQ(qnodes > 0, above_beta < 40) << above_beta;
+        if (above_beta >= 40) {
+            EXPECT_EQ(s, stand);
+        }
     }
 }
 
