@@ -475,3 +475,31 @@ TEST_F(Rules, HangingQueenTakesTheFullWidthPathNearBeta)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Rules, RecaptureOfTheSameKindIsExtended)
+{
+    struct Case {
+        const char* fen;
+        const char* capture;  // Black's capture on d5, answered by e4xd5
+        int64_t extended;
+    };
+    const Case cases[] = {
+        {"4k3/5b2/8/3N4/4P3/8/8/4K3 b - -", "f7d5", 1},  // bishop for knight: alike
+        {"3rk3/8/8/3N4/4P3/8/8/4K3 b - -", "d8d5", 0},   // rook for knight: not
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen);
+        ASSERT_TRUE(makemove(root_move(c.capture)));
+        ply = 0;
+        gen_moves();
+        as_inside_a_search();
+        node_type[0] = 0;
+        clear_search_statistics();
+        search(-32000, 32000, 256, 0);
+        EXPECT_EQ(recap_exts, c.extended) << c.capture;
+    }
+}
+
+}  // namespace
