@@ -347,6 +347,22 @@ TEST_F(Rules, CheckEvasionsThatAreExtended)
         search(-32000, 32000, 256, 0);
         EXPECT_EQ(check_exts, good_capture ? 6 : 5) << good_capture;
     }
+
+    // The only reply, a knight in the way, is extended as the only move
+    // (rule 5) and leaves its record marked unextended: the check Rh1xb1+
+    // that answers it is extended (+1), and so is Ka1xb1 after it (rule 1,
+    // the rook having made a good capture).
+    set_position("4k2r/8/8/8/8/N7/PP6/K7 b - -");
+    ASSERT_TRUE(makemove(root_move("h8h1")));
+    game_stack[hply - 1].good_capture = 0;
+    ply = 0;
+    gen_moves();
+    as_inside_a_search();
+    node_type[0] = 0;
+    clear_search_statistics();
+    search(-32000, 32000, 256, 0);
+    EXPECT_EQ(onereply_exts, 2);  // Nb1 and Kxb1
+    EXPECT_EQ(check_exts, 3);
 }
 
 }  // namespace
