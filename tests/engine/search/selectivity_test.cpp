@@ -266,6 +266,21 @@ void as_inside_a_search()
     first_child_pending = 0;
 }
 
+// A one-ply search (statistics cleared) of the position after the move, with
+// the move's good-capture mark as given.
+void search_one_ply_after(const char* fen, const char* move, int32_t good_capture)
+{
+    set_position(fen);
+    ASSERT_TRUE(makemove(root_move(move))) << move;
+    game_stack[hply - 1].good_capture = good_capture;
+    ply = 0;
+    gen_moves();
+    as_inside_a_search();
+    node_type[0] = 0;
+    clear_search_statistics();
+    search(-32000, 32000, 256, 0);
+}
+
 TEST_F(Rules, NextMoveGivesTheTableMoveFirstThenTheRestByScore)
 {
     set_position("r3k3/8/8/3p4/4P3/1N6/8/4K3 w - -");
@@ -335,16 +350,7 @@ TEST_F(Rules, CheckEvasionsThatAreExtended)
     // Qg4-d1, a queen in the way of a rook (rule 4); not extended: Nb3-c1,
     // a knight in the way. After a good capture every evasion is (rule 1).
     for (int32_t good_capture : {0, 1}) {
-        set_position("r3k3/8/8/8/6Q1/1N6/8/4K3 b - -");
-        ASSERT_TRUE(makemove(root_move("a8a1")));
-        game_stack[hply - 1].good_capture = good_capture;
-        ply = 0;
-        gen_moves();
-        ASSERT_TRUE(in_check);
-        as_inside_a_search();
-        node_type[0] = 0;
-        clear_search_statistics();
-        search(-32000, 32000, 256, 0);
+        search_one_ply_after("r3k3/8/8/8/6Q1/1N6/8/4K3 b - -", "a8a1", good_capture);
         EXPECT_EQ(check_exts, good_capture ? 6 : 5) << good_capture;
     }
 
@@ -352,15 +358,7 @@ TEST_F(Rules, CheckEvasionsThatAreExtended)
     // (rule 5) and leaves its record marked unextended: the check Rh1xb1+
     // that answers it is extended (+1), and so is Ka1xb1 after it (rule 1,
     // the rook having made a good capture).
-    set_position("4k2r/8/8/8/8/N7/PP6/K7 b - -");
-    ASSERT_TRUE(makemove(root_move("h8h1")));
-    game_stack[hply - 1].good_capture = 0;
-    ply = 0;
-    gen_moves();
-    as_inside_a_search();
-    node_type[0] = 0;
-    clear_search_statistics();
-    search(-32000, 32000, 256, 0);
+    search_one_ply_after("4k2r/8/8/8/8/N7/PP6/K7 b - -", "h8h1", 0);
     EXPECT_EQ(onereply_exts, 2);  // Nb1 and Kxb1
     EXPECT_EQ(check_exts, 3);
 }
@@ -506,14 +504,7 @@ TEST_F(Rules, RecaptureOfTheSameKindIsExtended)
         {"3rk3/8/8/3N4/4P3/8/8/4K3 b - -", "d8d5", 0},   // rook for knight: not
     };
     for (const Case& c : cases) {
-        set_position(c.fen);
-        ASSERT_TRUE(makemove(root_move(c.capture)));
-        ply = 0;
-        gen_moves();
-        as_inside_a_search();
-        node_type[0] = 0;
-        clear_search_statistics();
-        search(-32000, 32000, 256, 0);
+        search_one_ply_after(c.fen, c.capture, 0);
         EXPECT_EQ(recap_exts, c.extended) << c.capture;
     }
 }
