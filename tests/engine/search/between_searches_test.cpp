@@ -9,7 +9,7 @@
 #include "bench/search_positions.h"
 #include "books/services.h"
 #include "engine/board/board.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
 #include "search_support.h"

@@ -11,7 +11,7 @@
 #include "engine/board/board.h"
 #include "engine/control/command.h"
 #include "engine/control/state.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/search_util.h"
 #include "engine/search/time_control.h"

@@ -8,7 +8,7 @@
 #include "engine/control/command.h"
 #include "engine/control/game.h"
 #include "engine/control/settings.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
 #include "search_support.h"
