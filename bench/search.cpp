@@ -10,7 +10,7 @@
 #include "books/services.h"
 #include "engine/board/board.h"
 #include "engine/control/state.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"

@@ -172,7 +172,8 @@ void run_test_suite(int32_t seconds, const char* name)
         return;
     }
     // The engine plays no side of the test positions, and the suite measures
-    // the search, not the book.
+    // the search, not the book; both come back afterwards.
+    const int32_t saved_computer_side = computer_side;
     computer_side = 0;
     const int32_t saved_use_book = use_book;
     use_book = 0;
@@ -203,6 +204,7 @@ void run_test_suite(int32_t seconds, const char* name)
             if (!read_solution(line + 8, solution, echo)) {
                 fclose(file);
                 use_book = saved_use_book;
+                computer_side = saved_computer_side;
                 return;
             }
             echo += '\n';
@@ -217,6 +219,7 @@ void run_test_suite(int32_t seconds, const char* name)
     }
     std::fclose(file);
     use_book = saved_use_book;
+    computer_side = saved_computer_side;
     if (totals.right + totals.wrong > 0)
         print_summary(seconds, totals);
 }

@@ -8,7 +8,7 @@
 #include "engine/board/see.h"
 #include "engine/eval/eval.h"
 #include "engine/eval/values.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/tt.h"
 

@@ -7,7 +7,7 @@
 #include "engine/board/see.h"
 #include "engine/control/command.h"
 #include "engine/eval/eval.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/search_util.h"
 #include "engine/search/time_control.h"

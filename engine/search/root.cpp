@@ -6,7 +6,7 @@
 #include "engine/board/board.h"
 #include "engine/eval/eval.h"
 #include "engine/eval/values.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/search_util.h"
 #include "engine/search/time_control.h"
@@ -31,8 +31,19 @@ static void adopt_line(EngineMove m, uint32_t flags)
     best_move_depth = iteration_depth;
 }
 
-// Extensions of a root move just made.
-static int32_t root_extension(EngineMove m, GameStackEntry& record)
+// Whether the root move, not yet made, is a good capture on the main search's
+// ordering scale. Only captures and promotions reach that range.
+static bool is_good_root_capture(EngineMove m)
+{
+    if (!(move_flags(m) & (mf_capture | mf_promotion)))
+        return false;
+    MoveEntry entry{m, 0};
+    score_move(&entry);
+    return is_good_capture_score(entry.score);
+}
+
+// Extensions of a root move just made; `survives_exchange` was found before it.
+static int32_t root_extension(EngineMove m, GameStackEntry& record, bool survives_exchange)
 {
     int32_t ext = 0;
     if (record.in_check && hply > 1) {
@@ -51,7 +62,7 @@ static int32_t root_extension(EngineMove m, GameStackEntry& record)
             record.check_unextended = 0;
         }
     }
-    if (const int32_t push = passed_pawn_extension(m)) {
+    if (const int32_t push = passed_push_extension(m); push >= 0 && survives_exchange) {
         ext += push;
         passed_exts++;
     }
@@ -94,6 +105,8 @@ int32_t search_root(int32_t alpha, int32_t beta, int32_t depth)
         }
         if (verifying && m == easy_move)
             continue;
+        const bool good_capture = is_good_root_capture(m);
+        const bool survives_exchange = (move_flags(m) & mf_pawn) && push_survives_exchange(m);
         if (!makemove(m))
             continue;
         searched++;
@@ -104,7 +117,8 @@ int32_t search_root(int32_t alpha, int32_t beta, int32_t depth)
         GameStackEntry& record = game_stack[hply - 1];
         record.check_unextended = record.in_check ? 1 : 0;
         record.forced = 0;
-        const int32_t ext = root_extension(m, record);
+        record.good_capture = good_capture;
+        const int32_t ext = root_extension(m, record, survives_exchange);
         const uint32_t flags = (in_check ? 1 : 0) | root_flags;
 
         int32_t s;
@@ -157,7 +171,10 @@ int32_t search_root(int32_t alpha, int32_t beta, int32_t depth)
 
         if (first_root_move) {
             if (s <= root_score - 35) {
-                print_search_line(iteration_depth, s, '-');
+                // The easy move is left out of a verification: its first
+                // move falling short is what the verification expects.
+                if (!verifying)
+                    print_search_line(iteration_depth, s, '-');
                 root_fail_low = 1;
             } else if (time_extended && s < beta) {
                 // The extra time was granted to confirm this move: it is.

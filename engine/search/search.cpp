@@ -11,7 +11,7 @@
 #include "engine/control/print.h"
 #include "engine/eval/eval.h"
 #include "engine/eval/values.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search_util.h"
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"
@@ -112,26 +112,22 @@ bool repetition_reachable()
     return false;
 }
 
-int32_t passed_pawn_extension(EngineMove m)
+int32_t passed_push_extension(EngineMove m)
 {
     if (!(move_flags(m) & mf_pawn))
-        return 0;
+        return -1;
     const int to = move_to(m);
     const bool white_moved = xside > 0;
     if (white_moved ? (passed_mask_white[to] & black_pawns) : (passed_mask_black[to] & white_pawns))
-        return 0;
+        return -1;
     const int distance = white_moved ? to / 8 : 7 - to / 8;
     const int32_t phase = side > 0 ? white_phase : black_phase;
-    const int32_t ext = pawn_push_ext[phase & 3][distance];
-    if (ext == 0)
-        return 0;
-    // The exchange is judged before the move, with the pawn on its square.
-    takeback();
-    const int32_t exchange = see_capture(move_from(m), to, 0);
-    makemove(m);
-    if (exchange < 0)
-        return 0;
-    return ext;
+    return pawn_push_ext[phase & 3][distance];
+}
+
+bool push_survives_exchange(EngineMove m)
+{
+    return see_capture(move_from(m), move_to(m), 0) >= 0;
 }
 
 void make_null_move()
@@ -152,6 +148,16 @@ void make_null_move()
     ep_square = -1;
     in_check = 0;
     null_count++;
+}
+
+void remember_killer(int p, EngineMove m, int32_t score)
+{
+    if (score > 30000) {
+        mate_killer[p] = m;
+    } else if (killers[p][0] != m) {
+        killers[p][1] = killers[p][0];
+        killers[p][0] = m;
+    }
 }
 
 void reward_history(EngineMove m, int32_t depth, int32_t aging_shift)
@@ -386,22 +392,13 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     if (depth >= 512 && null_ok && !in_check && !no_null && !verify && beta >= -29999 &&
         beta <= 29999 && !first_child_pending &&
         !(p >= 2 && is_null_move(game_stack[hply - 1].move)) && own_material > 0 && fifty < 75) {
-        // With a lone knight a pass is worth more than usual (zugzwang).
-        const int32_t margin = own_material <= piece_value[2] ? 50 : 0;
+        const int32_t margin = null_move_margin(own_material);
         make_null_move();
         node_type[ply] = 2;
         const int32_t s = -search(-(beta + margin), -(beta + margin) + 1, depth - 1024, 0);
         takeback();
         if (s >= beta + margin) {
-            int32_t r;
-            if (own_material <= 402)
-                r = 768;
-            else if (own_material <= 1255)
-                r = 1024;
-            else if (own_material <= 2510)
-                r = 1280;
-            else
-                r = 1792;
+            const int32_t r = null_verification_reduction(own_material);
             node_type[p] = 2;
             const int32_t v = search(s - 1, s, depth - 256 - r, 1);
             if (v >= s)
@@ -503,16 +500,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                         break;
                     }
                 } else if (deep_enough > 0) {
-                    // A shallower result earns a share of the full bonus; in a
-                    // null window the share could grow past it (and past 32
-                    // bits), so it is held to the full bonus.
-                    const int64_t fraction = (int64_t(e->depth) << 20) / deep_enough;
-                    int64_t bonus = fraction;
-                    if (e->bound == bound_exact)
-                        bonus = (int64_t(s) - alpha) * fraction / (int64_t(beta) - alpha);
-                    if (bonus > 0x2800000)
-                        bonus = 0x2800000;
-                    me.score += static_cast<int32_t>(bonus);
+                    me.score += etc_shallow_share(e->depth, deep_enough, e->bound == bound_exact, s, alpha, beta);
                 }
             }
             if (candidate != no_move) {
@@ -554,7 +542,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
         // on a freshly set-up position reads an empty record instead.
         static GameStackEntry no_record;
         GameStackEntry& theirs = hply >= 2 ? game_stack[hply - 2] : no_record;
-        mine.good_capture = mscore > 0x6000000 && mscore < 0xF000000;
+        mine.good_capture = is_good_capture_score(mscore);
         mine.check_unextended = 0;
         mine.forced = one_reply;
         if (tried == 4 && node_type[p] == 2)
@@ -576,8 +564,8 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                 b_ext += 256;
                 check_extended = true;
             } else if ((move_flags(theirs.move) & mf_capture) ||
-                       piece_value[std::abs(board[move_to(m)]) % 7] >
-                           piece_value[std::abs(board[checker_to]) % 7]) {
+                       piece_value[std::abs(board[move_to(m)])] >
+                           piece_value[std::abs(board[checker_to])]) {
                 b_ext += 256;
                 check_extended = true;
             }
@@ -620,18 +608,17 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
                 recap_exts++;
             }
         }
-        if (const int32_t push = passed_pawn_extension(m)) {
-            a_ext += push;
-            passed_exts++;
+        if (const int32_t push = passed_push_extension(m); push >= 0) {
+            // The exchange is judged before the move, with the pawn on its square.
+            takeback();
+            const bool survives = push_survives_exchange(m);
+            makemove(m);
+            if (survives) {
+                a_ext += push;
+                passed_exts++;
+            }
         }
-        if (a_ext > 256) {
-            a_ext = 256;
-            b_ext = 0;
-        } else if (a_ext + b_ext > 256) {
-            b_ext = 256 - a_ext;
-        }
-        if (ply > extension_ply_limit)
-            b_ext /= 2;
+        limit_extensions(a_ext, b_ext, ply > extension_ply_limit);
         // Into a pawn ending: search it out far enough to see who wins it.
         if (std::abs(mine.captured) > 1 && white_piece_material == 0 && black_piece_material == 0) {
             const int32_t s = search(-300, 300, b_ext + depth - 768, 0);
@@ -688,14 +675,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
         const uint32_t move_pv_flags = (gives_check ? 1 : 0) | node_flags;
         if (s >= beta) {
             reward_history(m, depth, 2);
-            if (s <= 30000) {
-                if (killers[p][0] != m) {
-                    killers[p][1] = killers[p][0];
-                    killers[p][0] = m;
-                }
-            } else {
-                mate_killer[p] = m;
-            }
+            remember_killer(p, m, s);
             if (s >= -35000 && s <= 35000)
                 store_bound(hash_key, s, m, depth, bound_lower, bound_flags(no_null, mate_threat));
             order_tries++;

@@ -8,7 +8,7 @@
 #include "books/services.h"
 #include "engine/board/board.h"
 #include "engine/control/print.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 
 TimeControl time_controls[3];

@@ -200,3 +200,21 @@ TEST(Bench, QuitEndsTheRunAndTheProgram)
     EXPECT_EQ(engine.wait_exit(slow_ms), 0);
     EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Test summary"));
 }
+
+// The suite plays neither side; afterwards the engine plays the side it
+// played before, here Black as after start-up.
+TEST(TestSuite, TheEngineKeepsItsSideAfterTheRun)
+{
+    Workdir dir;
+    dir.write("pawn.txt", "setboard 4k3/8/8/8/8/8/4P3/4K3 w - -\nsolution e2e4\n");
+    Engine engine(dir);
+    engine.send("test 1 pawn.txt");
+    ASSERT_TRUE(engine.wait_for_prefix("time used.........................", slow_ms));
+    engine.send("sd 2");
+    engine.send("e1d1");
+    EXPECT_TRUE(engine.wait_for([](const std::string& l) { return l.find("Computer's move: ") != std::string::npos; },
+                                20000))
+        << engine.raw();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}

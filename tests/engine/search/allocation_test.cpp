@@ -6,7 +6,7 @@
 
 #include "books/services.h"
 #include "engine/board/board.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "search_support.h"
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "books/services.h"
 #include "engine/board/board.h"
+#include "engine/control/game.h"
 #include "engine/control/state.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
@@ -21,6 +23,16 @@ void init_engine_once()
     init_attack_tables();
     set_hash_size(tt_min_kb);
     set_pawn_hash_size(pawn_min_kb);
+}
+
+void quiet_search_setup()
+{
+    init_engine_once();
+    post = 0;
+    protocol_mode = proto_console;
+    engine_state = state_idle;
+    use_book = 0;
+    out_of_book = 100;
 }
 
 void set_position(const char* fen)

@@ -8,6 +8,8 @@
 #include "engine/board/board.h"
 
 void init_engine_once();
+// Engine started, no thinking output, console protocol, idle, no book.
+void quiet_search_setup();
 // Sets up the position, empties the tables and generates the root moves.
 void set_position(const char* fen);
 // One search of the engine's own move to the given number of iterations.

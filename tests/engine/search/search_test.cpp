@@ -11,7 +11,7 @@
 #include "engine/board/board.h"
 #include "engine/control/command.h"
 #include "engine/control/state.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/search_util.h"
 #include "engine/search/time_control.h"
@@ -47,12 +47,7 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        init_engine_once();
-        post = 0;
-        protocol_mode = proto_console;
-        engine_state = state_idle;
-        use_book = 0;
-        out_of_book = 100;
+        quiet_search_setup();
     }
 };
 
@@ -130,6 +125,7 @@ TEST_F(SearchTest, EasyMoveIsVerifiedAndPlayed)
     easy_stop_time = start_time - 1;
     min_stop_time = max_stop_time = start_time + 1000000;
     engine_state = state_think;
+    post = 1;
     testing::internal::CaptureStdout();
     think();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -137,8 +133,11 @@ TEST_F(SearchTest, EasyMoveIsVerifiedAndPlayed)
     easymove = saved;
     EXPECT_STREQ(coord_move_text(best_move), "d2d5");
     EXPECT_NE(out.find("Potential easymove: Rd2xd5"), std::string::npos) << out;
+    // The verification prints nothing of its own search and keeps the score.
     EXPECT_NE(out.find("Verifying easymove\nSearch ends: Making easymove\n"), std::string::npos) << out;
     EXPECT_EQ(iteration_depth, 1);
+    EXPECT_GT(root_score, 500);
+    EXPECT_EQ(last_score, root_score);
 }
 
 TEST_F(SearchTest, DrawRules)

@@ -5,8 +5,10 @@
 
 #include "books/services.h"
 #include "engine/board/board.h"
+#include "engine/control/command.h"
+#include "engine/control/game.h"
 #include "engine/control/settings.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
 #include "search_support.h"
@@ -39,17 +41,17 @@ protected:
         allot_time();
         return testing::internal::GetCapturedStdout();
     }
-    // The "st" command.
+    // The "st" command, through the queue and the console's handler.
     void st(int32_t seconds)
     {
-        const uint32_t p = period(seconds, 1, 0);
-        time_controls[0] = time_controls[1] = time_controls[2] = unpack_time_control(p);
-        moves_to_go = 1;
-        time_left = seconds * 1000;
-        current_control = 0;
-        control_start_ply = hply;
-        depth_limit = 64;
-        fixed_depth = 0;
+        CommandEntry entry{};
+        entry.code = cmd_st;
+        entry.arg[0] = seconds;
+        push_command(entry);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(handle_console_command(entry), 1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(command_pending.load(), 0);
     }
 };
 

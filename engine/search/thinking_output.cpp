@@ -6,7 +6,7 @@
 
 #include "engine/board/board.h"
 #include "engine/control/print.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"

@@ -9,7 +9,7 @@
 #include "engine/board/board.h"
 #include "engine/control/print.h"
 #include "engine/eval/eval.h"
-#include "engine/search/neighbours.h"
+#include "engine/search/control_for_search.h"
 #include "engine/search/search.h"
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"
@@ -292,6 +292,9 @@ void think()
     best_move_depth = 0;
     time_extended = 0;
     prescore_best = no_move;
+    // An aborted search leaves these set; a stale one would buy extra time.
+    first_root_move = root_resolving = root_fail_low = 0;
+    last_progress_nodes = 0;
 
     if ((in_book || out_of_book < 3) && engine_state == state_think && use_book &&
         protocol_mode != proto_fritz) {

@@ -1,4 +1,4 @@
-// What the search reads and calls of the engine control: clock, state,
+// The parts of the engine control that the search reads and calls: clock, state,
 // settings, the command poll, the game globals.
 #pragma once
 
