@@ -133,6 +133,10 @@ void init_board();
 // context first) and clears castling rights the men do not support.
 // 1 when no error was found, else 0.
 int check_position(const char* context);
+// Whether the position can be played: one king of each colour, no pawn on the
+// first or last rank, the side not to move not in check. Castling rights the
+// check has cleared leave a position playable. Reports nothing.
+bool position_playable();
 
 // ------------------------------------------------------------- keys
 
@@ -145,6 +149,10 @@ void key_after_move(EngineMove move, uint64_t& key);
 // ------------------------------------------------- moves and their making
 
 void gen_moves();
+// 1 when the last generation (gen_moves or gen_qmoves) could not hold every
+// move of its ply: the move stack was full or the ply past the last. A
+// search must then not read the list as complete.
+extern int32_t moves_dropped;
 // 1 when the move was made, 0 when refused (position unchanged).
 int makemove(EngineMove move);
 void takeback();

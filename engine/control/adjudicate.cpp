@@ -54,6 +54,12 @@ int32_t find_game_end(const char*& text)
         text = side > 0 ? "1-0 {Zorva resigns}\n" : "0-1 {Zorva resigns}\n";
         return side > 0 ? result_white_wins : result_black_wins;
     }
+    // No further move fits on the game stack: the engine ends the game
+    // rather than stop playing and lose on time.
+    if (hply >= max_game_plies) {
+        text = "1/2-1/2 {Zorva claims draw by game length}\n";
+        return result_draw;
+    }
     return 0;
 }
 
@@ -63,6 +69,11 @@ int32_t find_game_end(const char*& text)
 // on being shown, saved and taken back from where it ended.
 void record_finished_game(int32_t result)
 {
+    if (game_recorded) {
+        refresh_root();
+        return;
+    }
+    game_recorded = 1;
     static EngineMove moves[game_stack_size];
     const int32_t count = hply;
     for (int32_t i = 0; i < count; i++)

@@ -74,29 +74,40 @@ void handle_result(int32_t result)
 void set_board(const char* fen)
 {
     reset_game_state();
-    position_valid = setboard(fen) ? 1 : 0;
+    setboard(fen);
+    position_valid = position_playable() ? 1 : 0;
     build_repetition_table();
     computer_side = 0;
 }
 
+namespace {
+
+// A side change outside a move: nothing the old side to move could take en
+// passant survives it, and everything derived from the side is made again.
+void change_side_to_move(int32_t new_side)
+{
+    side = new_side;
+    xside = -new_side;
+    ep_square = -1;
+    compute_keys();
+    in_check = king_attacked(side);
+    position_valid = position_playable() ? 1 : 0;
+    refresh_root();
+    ponder_allowed = 0;
+}
+
+} // namespace
+
 void set_white()
 {
-    side = 1;
-    xside = -1;
-    ply = 0;
-    gen_moves();
+    change_side_to_move(1);
     computer_side = -1;
-    ponder_allowed = 0;
 }
 
 void set_black()
 {
-    side = -1;
-    xside = 1;
-    ply = 0;
-    gen_moves();
+    change_side_to_move(-1);
     computer_side = 1;
-    ponder_allowed = 0;
 }
 
 int32_t set_variant(int32_t variant)
@@ -115,12 +126,15 @@ int32_t set_variant(int32_t variant)
     return 0;
 }
 
+// A takeback reopens a finished game; game_recorded keeps it from being
+// passed to the book and the learning table again when it ends once more.
 void undo_move()
 {
     if (hply > 0) {
         ply = 1;
         takeback();
         computer_side = 0;
+        game_over = 0;
         refresh_root();
     } else {
         print_out(out_log, 1, 1, "Undoing a move not possible, no move played yet\n");
@@ -133,10 +147,28 @@ void remove_moves()
         ply = 2;
         takeback();
         takeback();
+        game_over = 0;
         refresh_root();
     } else {
         print_out(out_log, 1, 1, "Removing not possible, no move played yet\n");
     }
+}
+
+// Run-time sizes the engine cannot have are refused with the table kept:
+// only a start-up setting may end the program for its table size. The
+// tables must not change size under a running search (its probes hold
+// addresses into them), so analysis is interrupted for a resize.
+void resize_table(const CommandEntry& entry)
+{
+    const bool pawns = entry.code == cmd_shash;
+    const char* word = pawns ? "shash" : "hash";
+    const int64_t kb = entry.arg[0];
+    if (kb < (pawns ? pawn_min_kb : tt_min_kb) || (pawns ? pawn_entries_for(kb) : tt_entries_for(kb)) == 0) {
+        print_error(word, "Hashtable size out of range");
+        return;
+    }
+    if (!(pawns ? set_pawn_hash_size(kb) : set_hash_size(kb)))
+        print_error(word, "Memory allocation failed");
 }
 
 void reset_tables()

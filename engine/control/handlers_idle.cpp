@@ -220,6 +220,7 @@ int common_command(CommandEntry& entry)
     case cmd_edit:
         respond(entry);
         game_over = 0;
+        game_recorded = 0;
         return start_edit(entry);
     case cmd_new:
         respond(entry);
@@ -283,22 +284,6 @@ int common_command(CommandEntry& entry)
     }
     consume_command();
     return 1;
-}
-
-// Run-time sizes below the minimum are refused: only a start-up setting may
-// end the program for its table size.
-void resize_table(const CommandEntry& entry)
-{
-    const bool pawns = entry.code == cmd_shash;
-    const int32_t minimum = pawns ? pawn_min_kb : tt_min_kb;
-    if (entry.arg[0] < minimum) {
-        print_error(pawns ? "shash" : "hash", "Hashtable size out of range");
-        return;
-    }
-    if (pawns)
-        set_pawn_hash_size(entry.arg[0]);
-    else
-        set_hash_size(entry.arg[0]);
 }
 
 void enter_protocol(int32_t mode)

@@ -99,22 +99,6 @@ void apply_clock_command(const CommandEntry& entry)
     }
 }
 
-// The tables must not change size under a running search: its probes hold
-// addresses into them. Analysis is interrupted for a resize instead.
-void resize_table(const CommandEntry& entry)
-{
-    const bool pawns = entry.code == cmd_shash;
-    const int32_t minimum = pawns ? pawn_min_kb : tt_min_kb;
-    if (entry.arg[0] < minimum) {
-        print_error(pawns ? "shash" : "hash", "Hashtable size out of range");
-        return;
-    }
-    if (pawns)
-        set_pawn_hash_size(entry.arg[0]);
-    else
-        set_hash_size(entry.arg[0]);
-}
-
 bool same_move(EngineMove a, EngineMove b)
 {
     return move_from(a) == move_from(b) && move_to(a) == move_to(b) && move_promotion(a) == move_promotion(b);
@@ -472,23 +456,14 @@ int handle_analyze_command(CommandEntry& entry)
         list_book_moves();
         break;
     case cmd_undo:
-        if (hply > 0) {
-            ply = 1;
-            takeback();
-            computer_side = 0;
-            refresh_root();
-        }
+        undo_move();
         break;
     case cmd_remove:
-        if (hply >= 2) {
-            ply = 2;
-            takeback();
-            takeback();
-            refresh_root();
-        }
+        remove_moves();
         break;
     case cmd_setboard:
-        position_valid = setboard(entry.text) ? 1 : 0;
+        setboard(entry.text);
+        position_valid = position_playable() ? 1 : 0;
         refresh_root();
         reset_tables();
         computer_side = -side;

@@ -105,7 +105,7 @@ void main_loop()
             if (side == computer_side && !game_over) {
                 if (!searchable()) {
                     if (!refuse_invalid_position("go"))
-                        print_error("go", "Game too long");
+                        check_game_end();
                     computer_side = 0;
                     continue;
                 }

@@ -158,8 +158,11 @@ void kibitz_result()
         }
         const char* text = engine_move_text(move);
         print_out(out_protocol, 1, 1, from_table ? " (%s)" : " %s", text);
+        // The move is made: the position to test is the current one, which
+        // the game repetition test reads (the in-search scan expects the key
+        // of a move not yet made).
         int32_t count = 0;
-        if (repetition_in_search(hash_key) || repetition_in_game(count)) {
+        if (repetition_in_game(count)) {
             print_out(out_protocol, 1, 1, count >= 2 ? " <REP>" : " <rep>");
             break;
         }

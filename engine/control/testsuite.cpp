@@ -188,7 +188,8 @@ void run_test_suite(int32_t seconds, const char* name)
             print_out(out_console, 1, 0, "%s\n", line + 6);
             print_out(out_console, 1, 1, "%s\n", std::string(70, '=').c_str());
         } else if (starts_with(line, "setboard ")) {
-            playable = setboard(line + 9) != 0;
+            setboard(line + 9);
+            playable = position_playable();
             position_valid = playable ? 1 : 0;
             build_repetition_table();
         } else if (starts_with(line, "solution")) {
