@@ -40,6 +40,8 @@ inline constexpr int move_to(EngineMove m) { return int((m >> 8) & 0xFF); }
 inline constexpr int move_promotion(EngineMove m) { return int((m >> 16) & 0xFF); }
 inline constexpr uint32_t move_flags(EngineMove m) { return m >> 24; }
 inline constexpr bool is_null_move(EngineMove m) { return int32_t(m) < 0; }
+// Whether two words name the same move: from, to and promotion, flags aside.
+inline constexpr bool same_move(EngineMove a, EngineMove b) { return ((a ^ b) & 0xFFFFFFu) == 0; }
 inline constexpr EngineMove make_engine_move(int from, int to, int promotion, uint32_t flags)
 {
     return EngineMove(from) | EngineMove(to) << 8 | EngineMove(promotion) << 16 | flags << 24;
@@ -221,6 +223,10 @@ void build_repetition_table();
 // coord_move_text, engine_move_san and engine_move_text share one buffer: the
 // text is valid until the next call of any of the three.
 const char* coord_move_text(EngineMove move);
+// The square of two characters such as "e4", or -1 when they name none.
+int square_of_text(const char* text);
+// The move word of a coordinate text, or no_move when the text names none.
+// Reads nothing but the text, so the command reader may call it.
 EngineMove parse_coordinate_move(const char* text);
 int find_root_move(EngineMove move);
 int find_root_move_text(const char* text);

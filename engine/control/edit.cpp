@@ -136,6 +136,8 @@ int handle_fritz_editing(CommandEntry& entry)
 
 void run_edit_loop()
 {
+    edit_side = 1;
+    engine_state = state_edit;
     for (;;) {
         show_prompt();
         wait_for_command();

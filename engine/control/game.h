@@ -50,6 +50,8 @@ void replay_game(const EngineMove* moves, int32_t count);
 // ---- game-end adjudication (adjudicate.cpp) ----
 
 void check_game_end();
+// Whether some root move is legal (the root moves must be generated).
+bool has_legal_root_move();
 // Passes a finished game to the book and the learning table; the board stays
 // at the game's last position.
 void record_finished_game(int32_t result);
@@ -65,6 +67,9 @@ int32_t set_variant(int32_t variant);
 void undo_move();
 void remove_moves();
 void reset_tables();
+// "level", "st", "sd" and "time": the same in every state; a running search
+// reads the new values at its next time allotment.
+void apply_clock_command(const CommandEntry& entry);
 // "hash" and "shash" at run time.
 void resize_table(const CommandEntry& entry);
 int32_t quiesce_score();

@@ -6,9 +6,11 @@
 #include "engine/control/state.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
+#include "engine/search/time_control.h"
 #include "engine/search/tt.h"
 #include "tablebase/probe.h"
 
+#include <algorithm>
 #include <cstring>
 
 int32_t refuse_invalid_position(const char* context)
@@ -151,6 +153,55 @@ void remove_moves()
         refresh_root();
     } else {
         print_out(out_log, 1, 1, "Removing not possible, no move played yet\n");
+    }
+}
+
+namespace {
+
+void set_periods(int32_t seconds, int32_t moves)
+{
+    for (TimeControl& period : time_controls) {
+        period.seconds = static_cast<int16_t>(seconds);
+        period.moves = static_cast<uint8_t>(moves);
+        period.increment = 0;
+    }
+}
+
+} // namespace
+
+void apply_clock_command(const CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_level:
+        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
+                         static_cast<uint32_t>(entry.arg[2]));
+        break;
+    case cmd_st: {
+        const int32_t seconds = std::clamp<int32_t>(entry.arg[0], 0, 32767);
+        set_periods(seconds, 1);
+        moves_to_go = 1;
+        time_left = static_cast<int64_t>(seconds) * 1000;
+        current_control = 0;
+        control_start_ply = hply;
+        depth_limit = 64;
+        fixed_depth = 0;
+        break;
+    }
+    case cmd_sd:
+        set_periods(32767, 1);
+        // A depth of 0 would never produce a move.
+        depth_limit = std::clamp<int32_t>(entry.arg[0], 1, 64);
+        control_start_ply = hply;
+        time_left = 32767000;
+        moves_to_go = 1;
+        current_control = 0;
+        fixed_depth = 1;
+        break;
+    case cmd_time:
+        time_update(entry.arg[0]);
+        break;
+    default:
+        break;
     }
 }
 

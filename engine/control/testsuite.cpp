@@ -52,11 +52,6 @@ bool read_suite_line(FILE* file, char* line)
     return true;
 }
 
-bool same_move(EngineMove a, EngineMove b)
-{
-    return move_from(a) == move_from(b) && move_to(a) == move_to(b) && move_promotion(a) == move_promotion(b);
-}
-
 void print_legal_moves()
 {
     std::string text = "Legal moves are:\n ";

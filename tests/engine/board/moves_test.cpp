@@ -263,35 +263,30 @@ TEST(FatalErrors, MessageIsPrintedBeforeTheExit)
 TEST(FatalErrors, TakebackOfACorruptRecord)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    set_position("4k3/P7/8/8/8/8/8/4K3 w - -");
-    auto demoted = [] {
-        dup2(2, 1);
-        ASSERT_TRUE(play("a7a8q"));
-        board[sq("a8")] = 1;  // the promoted man turned back into a pawn
-        ply = 1;
-        takeback();
+    struct Corruption {
+        const char* fen;
+        const char* move;
+        void (*spoil)();
+        const char* message;
     };
-    EXPECT_EXIT(demoted(), testing::ExitedWithCode(1), "Illegal promotion piece 1");
-
-    set_position("4k3/8/8/8/8/8/8/4K2R w - -");
-    auto vanished = [] {
-        dup2(2, 1);
-        ASSERT_TRUE(play("h1h5"));
-        board[sq("h5")] = 0;
-        ply = 1;
-        takeback();
+    const Corruption cases[] = {
+        // The promoted man turned back into a pawn.
+        {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8q", [] { board[sq("a8")] = 1; }, "Illegal promotion piece 1"},
+        {"4k3/8/8/8/8/8/8/4K2R w - -", "h1h5", [] { board[sq("h5")] = 0; }, "Illegal piece moved in takeback: 0"},
+        {"4k3/8/8/7p/8/8/8/4K2R w - -", "h1h5", [] { game_stack[hply - 1].captured = 9; },
+         "Illegal piece moved in takeback2: 9"},
     };
-    EXPECT_EXIT(vanished(), testing::ExitedWithCode(1), "Illegal piece moved in takeback: 0");
-
-    set_position("4k3/8/8/7p/8/8/8/4K2R w - -");
-    auto bad_capture = [] {
-        dup2(2, 1);
-        ASSERT_TRUE(play("h1h5"));
-        game_stack[hply - 1].captured = 9;
-        ply = 1;
-        takeback();
-    };
-    EXPECT_EXIT(bad_capture(), testing::ExitedWithCode(1), "Illegal piece moved in takeback2: 9");
+    for (const Corruption& c : cases) {
+        set_position(c.fen);
+        auto take_back_spoiled = [&c] {
+            dup2(2, 1);
+            ASSERT_TRUE(play(c.move));
+            c.spoil();
+            ply = 1;
+            takeback();
+        };
+        EXPECT_EXIT(take_back_spoiled(), testing::ExitedWithCode(1), c.message) << c.fen;
+    }
 }
 
 }  // namespace

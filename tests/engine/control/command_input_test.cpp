@@ -87,6 +87,8 @@ const LineCase line_cases[] = {
     {"usermove e2e4", cmd_usermove, "e2e4", 0, 0, 0, move_word(52, 36)},
     {"e7e8q", cmd_usermove, "e7e8q", 0, 0, 0, move_word(12, 4, 5)},
     {"a2a1n", cmd_usermove, "a2a1n", 0, 0, 0, move_word(48, 56, 2)},
+    // The board's reader names no move here: a parse error, not a lookup.
+    {"a8a8", cmd_usermove, "a8a8", -1, 0, 0, 0},
     {"e7e8Q", cmd_error, syntax_endl, 0, 0, 0, 0},
     {"O-O", cmd_usermove, "O-O", -1, 0, 0, 0},
     {"0-0-0", cmd_usermove, "0-0-0", -1, 0, 0, 0},
