@@ -494,6 +494,9 @@ TEST(PlayConsole, ClockBookingAfterTheEnginesMove)
     Engine engine(dir);
     engine.send("post");
     engine.send("level 40 1 3");
+    // Start-up must not count as thinking time: wait until the engine reads.
+    engine.send("d");
+    ASSERT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -")) << engine.raw();
     const auto start = std::chrono::steady_clock::now();
     engine.send("go");
     ASSERT_TRUE(engine.wait_for_prefix("Computer's move: ", 30000)) << engine.raw();
