@@ -58,11 +58,6 @@ void print_score()
         print_out(out_console, 1, 1, "\nscore=%d", e->score * side);
 }
 
-bool same_move(EngineMove a, EngineMove b)
-{
-    return ((a ^ b) & 0xFFFFFF) == 0;
-}
-
 void end_run()
 {
     learn_mode = 0;

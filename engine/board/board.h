@@ -40,6 +40,8 @@ inline constexpr int move_to(EngineMove m) { return int((m >> 8) & 0xFF); }
 inline constexpr int move_promotion(EngineMove m) { return int((m >> 16) & 0xFF); }
 inline constexpr uint32_t move_flags(EngineMove m) { return m >> 24; }
 inline constexpr bool is_null_move(EngineMove m) { return int32_t(m) < 0; }
+// Whether two words name the same move: from, to and promotion, flags aside.
+inline constexpr bool same_move(EngineMove a, EngineMove b) { return ((a ^ b) & 0xFFFFFFu) == 0; }
 inline constexpr EngineMove make_engine_move(int from, int to, int promotion, uint32_t flags)
 {
     return EngineMove(from) | EngineMove(to) << 8 | EngineMove(promotion) << 16 | flags << 24;
@@ -133,6 +135,10 @@ void init_board();
 // context first) and clears castling rights the men do not support.
 // 1 when no error was found, else 0.
 int check_position(const char* context);
+// Whether the position can be played: one king of each colour, no pawn on the
+// first or last rank, the side not to move not in check. Castling rights the
+// check has cleared leave a position playable. Reports nothing.
+bool position_playable();
 
 // ------------------------------------------------------------- keys
 
@@ -145,6 +151,10 @@ void key_after_move(EngineMove move, uint64_t& key);
 // ------------------------------------------------- moves and their making
 
 void gen_moves();
+// 1 when the last generation (gen_moves or gen_qmoves) could not hold every
+// move of its ply: the move stack was full or the ply past the last. A
+// search must then not read the list as complete.
+extern int32_t moves_dropped;
 // 1 when the move was made, 0 when refused (position unchanged).
 int makemove(EngineMove move);
 void takeback();
@@ -213,6 +223,10 @@ void build_repetition_table();
 // coord_move_text, engine_move_san and engine_move_text share one buffer: the
 // text is valid until the next call of any of the three.
 const char* coord_move_text(EngineMove move);
+// The square of two characters such as "e4", or -1 when they name none.
+int square_of_text(const char* text);
+// The move word of a coordinate text, or no_move when the text names none.
+// Reads nothing but the text, so the command reader may call it.
 EngineMove parse_coordinate_move(const char* text);
 int find_root_move(EngineMove move);
 int find_root_move_text(const char* text);

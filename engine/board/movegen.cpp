@@ -6,13 +6,16 @@
 namespace {
 
 // Appends to the move stack; a full stack drops the move instead of writing
-// past the end (only absurd set-ups with dozens of queens get near it).
+// past the end (only absurd set-ups with dozens of queens get near it) and
+// says so through moves_dropped.
 struct MoveWriter {
     int n;
     void add(EngineMove m)
     {
         if (n < move_stack_size)
             move_stack[n++].move = m;
+        else
+            moves_dropped = 1;
     }
     void add_pawn_move(int from, int to, uint32_t flags, bool promotes)
     {
@@ -149,11 +152,16 @@ void gen_pieces(MoveWriter& out)
 
 }  // namespace
 
+int32_t moves_dropped = 0;
+
 void gen_moves()
 {
     // first_move has max_ply entries: the search never generates at the last ply.
-    if (ply < 0 || ply >= max_ply - 1)
+    moves_dropped = 0;
+    if (ply < 0 || ply >= max_ply - 1) {
+        moves_dropped = 1;
         return;
+    }
     MoveWriter out{first_move[ply]};
     if (side > 0) {
         gen_pawns<1>(out);

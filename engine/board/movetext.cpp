@@ -15,14 +15,6 @@ char move_text[32];
 char file_letter(int q) { return char('a' + (q & 7)); }
 int rank_number(int q) { return 8 - (q >> 3); }
 
-// A square of coordinate text, or -1 when the two characters name none.
-int text_square(const char* t)
-{
-    if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8')
-        return -1;
-    return (t[0] - 'a') + 8 * ('8' - t[1]);
-}
-
 int promotion_of_letter(char c)
 {
     switch (c) {
@@ -37,6 +29,13 @@ int promotion_of_letter(char c)
 const char piece_letter[7] = {0, 0, 'N', 'B', 'R', 'Q', 'K'};
 
 }  // namespace
+
+int square_of_text(const char* t)
+{
+    if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8')
+        return -1;
+    return (t[0] - 'a') + 8 * ('8' - t[1]);
+}
 
 const char* coord_move_text(EngineMove move)
 {
@@ -64,7 +63,7 @@ EngineMove parse_coordinate_move(const char* text)
         return no_move;
     // Each character is checked on its own: a letter past h must not alias a
     // square of the next rank.
-    const int from = text_square(text), to = text_square(text + 2);
+    const int from = square_of_text(text), to = square_of_text(text + 2);
     if (from < 0 || to < 0)
         return no_move;
     int promotion = 0;
@@ -79,7 +78,7 @@ EngineMove parse_coordinate_move(const char* text)
 int find_root_move(EngineMove move)
 {
     for (int i = first_move[0]; i < first_move[1]; i++)
-        if ((move_stack[i].move & 0xFFFFFF) == (move & 0xFFFFFF))
+        if (same_move(move_stack[i].move, move))
             return i;
     return -1;
 }
@@ -88,7 +87,7 @@ int find_root_move_text(const char* text)
 {
     if (!text || std::strlen(text) < 4)
         return -1;
-    const int from = text_square(text), to = text_square(text + 2);
+    const int from = square_of_text(text), to = square_of_text(text + 2);
     if (from < 0 || to < 0)
         return -1;
     int found = -1;

@@ -17,6 +17,10 @@ namespace {
 inline uint64_t bit(int sq) { return uint64_t(1) << sq; }
 
 void append(int from, int to, int promo, int flags, int32_t score) {
+    if (first_move[ply + 1] >= move_stack_size) {
+        moves_dropped = 1;
+        return;
+    }
     MoveEntry& e = move_stack[first_move[ply + 1]++];
     e.move = make_engine_move(from, to, promo, uint32_t(flags));
     e.score = score;
@@ -95,6 +99,11 @@ void add_qpromotion(int from, int to, int flags) {
 }
 
 void gen_qmoves(int check_depth) {
+    moves_dropped = 0;
+    if (ply < 0 || ply >= max_ply - 1) {
+        moves_dropped = 1;
+        return;
+    }
     first_move[ply + 1] = first_move[ply];
     const bool white = side > 0;
     qgen_no_prune = (white ? black_piece_material : white_piece_material) <= 635;

@@ -60,12 +60,10 @@ const char* read_placement(const char* p)
             if (file >= 8) {
                 bad_fen();
                 reported = true;
-            } else if (c >= '1' && c <= '8') {
+            } else if (c >= '1' && c <= '9') {
+                // A count past file h only empties squares that are not
+                // there; a man after it is caught by the test above.
                 file += c - '0';
-                if (file > 8) {
-                    bad_fen();
-                    reported = true;
-                }
             } else if (std::isalpha(static_cast<unsigned char>(c))) {
                 board[8 * row + file] = fen_piece(c);
                 file++;
@@ -222,6 +220,15 @@ void init_board()
     compute_keys();
     in_check = king_attacked(side);
     gen_moves();
+}
+
+bool position_playable()
+{
+    if (white_king_sq < 0 || black_king_sq < 0 || piece_count[12] > 1 || piece_count[0] > 1)
+        return false;
+    if ((white_pawns | black_pawns) & (rank_mask[0] | rank_mask[7]))
+        return false;
+    return side > 0 ? !attacked_by_white(black_king_sq) : !attacked_by_black(white_king_sq);
 }
 
 int check_position(const char* context)

@@ -9,8 +9,6 @@
 #include "engine/search/tt.h"
 #include "tablebase/probe.h"
 
-namespace {
-
 bool has_legal_root_move()
 {
     for (int32_t i = first_move[0]; i < first_move[1]; i++) {
@@ -21,6 +19,8 @@ bool has_legal_root_move()
     }
     return false;
 }
+
+namespace {
 
 // 0 while the game goes on, else the result, with its announcement in `text`.
 int32_t find_game_end(const char*& text)
@@ -54,6 +54,12 @@ int32_t find_game_end(const char*& text)
         text = side > 0 ? "1-0 {Zorva resigns}\n" : "0-1 {Zorva resigns}\n";
         return side > 0 ? result_white_wins : result_black_wins;
     }
+    // No further move fits on the game stack: the engine ends the game
+    // rather than stop playing and lose on time.
+    if (hply >= max_game_plies) {
+        text = "1/2-1/2 {Zorva claims draw by game length}\n";
+        return result_draw;
+    }
     return 0;
 }
 
@@ -63,6 +69,11 @@ int32_t find_game_end(const char*& text)
 // on being shown, saved and taken back from where it ended.
 void record_finished_game(int32_t result)
 {
+    if (game_recorded) {
+        refresh_root();
+        return;
+    }
+    game_recorded = 1;
     static EngineMove moves[game_stack_size];
     const int32_t count = hply;
     for (int32_t i = 0; i < count; i++)
@@ -92,40 +103,4 @@ void check_game_end()
     }
     if (computer_side == xside)
         print_statistics();
-}
-
-void print_statistics()
-{
-    const int kind = post ? out_console : out_log;
-    print_out(kind, 1, 0, "\nNodes:        %9lu\nQnodes:       %9lu\n", static_cast<unsigned long>(nodes),
-              static_cast<unsigned long>(qnodes));
-    // The evaluation keeps no count of its own cutoffs; both lines show the
-    // number of evaluations.
-    print_out(kind, 1, 1, "Eval:         %9lu\nEval cutoffs: %9lu\n", static_cast<unsigned long>(eval_count),
-              static_cast<unsigned long>(eval_count));
-    if (order_tries > 0)
-        print_out(kind, 1, 1, "Moveordering  : %9.1lf\n", 100.0 * order_first / order_tries);
-    if (time_controls[current_control].moves != 0)
-        print_out(kind, 1, 1, "Moves left: %ld\n", static_cast<long>(moves_to_go));
-    const int64_t used = now_ms() - start_time;
-    print_out(kind, 1, 1, "Time:  %3d:%02d\nClock: %3d:%02d seconds\n\n", static_cast<int>(used / 60000),
-              static_cast<int>((used / 1000) % 60), static_cast<int>(time_left / 60000),
-              static_cast<int>((time_left / 1000) % 60));
-    print_out(kind, 1, 1, "Hashtable probes:  %9ld/%9ld\nHashtable hits:    %9ld/%9ld\n\n",
-              static_cast<long>(tt_probes), static_cast<long>(pawn_probes), static_cast<long>(tt_hits),
-              static_cast<long>(pawn_hits));
-    print_out(kind, 1, 1, "Check extensions:       %9ld\n", static_cast<long>(check_exts));
-    print_out(kind, 1, 1, "Onereply extensions:    %9ld\n", static_cast<long>(onereply_exts));
-    print_out(kind, 1, 1, "Mate extensions:        %9ld\n", static_cast<long>(mate_exts));
-    print_out(kind, 1, 1, "Recap extensions:       %9ld\n", static_cast<long>(recap_exts));
-    print_out(kind, 1, 1, "Same Threat extensions: %9ld\n", static_cast<long>(threat_exts));
-    // No reduced search tried: no fault either.
-    const double fault_rate = lmr_tried > 0 ? 100.0 * (lmr_tried - lmr_done) / lmr_tried : 0.0;
-    print_out(kind, 1, 1, "LMR done: (%9ld/%9ld)  Fault Rate: %4.2f%%\n", static_cast<long>(lmr_done),
-              static_cast<long>(lmr_tried), fault_rate);
-    print_out(kind, 1, 1, "TB probes: %9ld\nTB hits:   %9ld\n\n", static_cast<long>(tb_probes),
-              static_cast<long>(tb_hits));
-    print_out(kind, 1, 1, "ETC: %d/%d\n", static_cast<int>(etc_hits), static_cast<int>(etc_tries));
-    print_out(kind, 1, 1, "REP: Hash: %d/%d  ETC: %d\n\n", static_cast<int>(rep_tt_cut), static_cast<int>(rep_tt_found),
-              static_cast<int>(rep_etc_cut));
 }

@@ -5,6 +5,7 @@ typedef void* yyscan_t;
 }
 
 %code {
+#include "engine/board/board.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
 
@@ -40,29 +41,15 @@ void set_text_or_refuse(yyscan_t scanner, uint16_t code, const TokenValue& value
     set_text(entry, value.text);
 }
 
-// The scanner has checked the shape: two squares and an optional piece letter.
-int32_t coordinate_move(const char* text)
-{
-    const int32_t from = (text[0] - 'a') + 8 * ('8' - text[1]);
-    const int32_t to = (text[2] - 'a') + 8 * ('8' - text[3]);
-    int32_t promotion = 0;
-    switch (text[4]) {
-    case 'n': promotion = 2; break;
-    case 'b': promotion = 3; break;
-    case 'r': promotion = 4; break;
-    case 'q': promotion = 5; break;
-    default: break;
-    }
-    return from | to << 8 | promotion << 16;
-}
-
 void user_move(yyscan_t scanner, const TokenValue& value)
 {
     CommandEntry& entry = entry_of(scanner);
     entry.code = cmd_usermove;
     set_text(entry, value.text);
-    entry.move = coordinate_move(value.text);
-    entry.arg[0] = 0;
+    // The board's reader decides what names a move ("a8a8" names none).
+    const EngineMove move = parse_coordinate_move(value.text);
+    entry.move = static_cast<int32_t>(move);
+    entry.arg[0] = move == no_move ? -1 : 0;
 }
 
 void one_number(yyscan_t scanner, uint16_t code, int32_t number)
@@ -84,23 +71,6 @@ void level(yyscan_t scanner, int32_t first, int32_t second, int32_t third)
     entry.arg[0] = first;
     entry.arg[1] = second;
     entry.arg[2] = third;
-}
-
-int32_t piece_of(char letter)
-{
-    switch (letter) {
-    case 'P': return 1;
-    case 'N': return 2;
-    case 'B': return 3;
-    case 'R': return 4;
-    case 'Q': return 5;
-    default: return 6;
-    }
-}
-
-int32_t square_of(const char* text)
-{
-    return (text[0] - 'a') + 8 * ('8' - text[1]);
 }
 
 } // namespace
@@ -224,8 +194,8 @@ rawcommand: CMDXBOARD                { code_only(scanner, cmd_xboard); }
               {
                   CommandEntry& entry = entry_of(scanner);
                   entry.code = cmd_editpiece;
-                  entry.arg[0] = piece_of($1.text[0]);
-                  entry.arg[1] = square_of($1.text + 1);
+                  entry.arg[0] = fen_piece($1.text[0]);
+                  entry.arg[1] = square_of_text($1.text + 1);
               }
           | CMDCLEARPIECE            { one_number(scanner, cmd_clearpiece, $1.number); }
           | CMDEDITCLEAR             { code_only(scanner, cmd_editclear); }
@@ -259,7 +229,7 @@ rawcommand: CMDXBOARD                { code_only(scanner, cmd_xboard); }
                   CommandEntry& entry = entry_of(scanner);
                   entry.code = cmd_ponder;
                   set_text(entry, $2.text);
-                  entry.move = coordinate_move($2.text);
+                  entry.move = static_cast<int32_t>(parse_coordinate_move($2.text));
                   entry.arg[0] = -1;
                   entry.arg[1] = -1;
               }

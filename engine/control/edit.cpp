@@ -37,17 +37,24 @@ int32_t castling_from_placement()
     return rights;
 }
 
-// "." : 1 when the position passed the check and edit mode ends.
-int leave_edit_mode(bool logged)
+// Makes the board state agree with the squares again; reports nothing.
+void rebuild_edited_position()
 {
     ep_square = -1;
     castle_rights = castling_from_placement();
     init_board();
     ply = 0;
     gen_moves();
-    const int valid = check_position("edit");
-    position_valid = valid;
+    position_valid = position_playable() ? 1 : 0;
     edited = false;
+}
+
+// "." : 1 when the position passed the check and edit mode ends.
+int leave_edit_mode(bool logged)
+{
+    rebuild_edited_position();
+    check_position("edit");
+    const int valid = position_valid;
     if (valid) {
         build_repetition_table();
         if (logged)
@@ -106,7 +113,7 @@ int editing(CommandEntry& entry, bool fritz)
         // before anything reads the position: the main loop may start a
         // ponder search before it comes to the quit left queued here.
         if (edited)
-            leave_edit_mode(false);
+            rebuild_edited_position();
         return 0;
     default:
         break;
@@ -129,6 +136,8 @@ int handle_fritz_editing(CommandEntry& entry)
 
 void run_edit_loop()
 {
+    edit_side = 1;
+    engine_state = state_edit;
     for (;;) {
         show_prompt();
         wait_for_command();

@@ -10,6 +10,7 @@
 
 int32_t computer_side = -1;
 int32_t game_over = 0;
+int32_t game_recorded = 0;
 int32_t ponder = 0;
 int32_t ponder_allowed = 0;
 EngineMove hint_move = no_hint;
@@ -35,6 +36,7 @@ void reset_game_state()
     offer_draw = 0;
     last_score = 0;
     game_over = 0;
+    game_recorded = 0;
     kibitz = 0;
     resign_count = 0;
     setboard("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KkQq -");
@@ -53,7 +55,8 @@ void new_game()
 
 void show_prompt()
 {
-    if (protocol_mode != proto_console)
+    // A command already waiting answers the prompt before anyone could read it.
+    if (protocol_mode != proto_console || command_pending.load())
         return;
     if (engine_state == state_idle) {
         const int32_t number = (hply & 1) && side > 0 ? 2 + hply / 2 : 1 + hply / 2;

@@ -11,6 +11,9 @@
 
 extern int32_t computer_side;   // +1 White, -1 Black, 0 none (force mode, analysis)
 extern int32_t game_over;
+// The game has been passed to the book and the learning table; a takeback
+// clears game_over but not this.
+extern int32_t game_recorded;
 extern int32_t ponder;          // "hard" / "easy"
 extern int32_t ponder_allowed;  // pondering may start now
 extern EngineMove hint_move;    // best move of the last own search; -1 for none
@@ -47,6 +50,8 @@ void replay_game(const EngineMove* moves, int32_t count);
 // ---- game-end adjudication (adjudicate.cpp) ----
 
 void check_game_end();
+// Whether some root move is legal (the root moves must be generated).
+bool has_legal_root_move();
 // Passes a finished game to the book and the learning table; the board stays
 // at the game's last position.
 void record_finished_game(int32_t result);
@@ -62,6 +67,11 @@ int32_t set_variant(int32_t variant);
 void undo_move();
 void remove_moves();
 void reset_tables();
+// "level", "st", "sd" and "time": the same in every state; a running search
+// reads the new values at its next time allotment.
+void apply_clock_command(const CommandEntry& entry);
+// "hash" and "shash" at run time.
+void resize_table(const CommandEntry& entry);
 int32_t quiesce_score();
 void save_game(const char* name);
 // Refuses a search of a position that failed the set-up check; 1 when refused.

@@ -6,9 +6,11 @@
 #include "engine/control/state.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
+#include "engine/search/time_control.h"
 #include "engine/search/tt.h"
 #include "tablebase/probe.h"
 
+#include <algorithm>
 #include <cstring>
 
 int32_t refuse_invalid_position(const char* context)
@@ -74,29 +76,40 @@ void handle_result(int32_t result)
 void set_board(const char* fen)
 {
     reset_game_state();
-    position_valid = setboard(fen) ? 1 : 0;
+    setboard(fen);
+    position_valid = position_playable() ? 1 : 0;
     build_repetition_table();
     computer_side = 0;
 }
 
+namespace {
+
+// A side change outside a move: nothing the old side to move could take en
+// passant survives it, and everything derived from the side is made again.
+void change_side_to_move(int32_t new_side)
+{
+    side = new_side;
+    xside = -new_side;
+    ep_square = -1;
+    compute_keys();
+    in_check = king_attacked(side);
+    position_valid = position_playable() ? 1 : 0;
+    refresh_root();
+    ponder_allowed = 0;
+}
+
+} // namespace
+
 void set_white()
 {
-    side = 1;
-    xside = -1;
-    ply = 0;
-    gen_moves();
+    change_side_to_move(1);
     computer_side = -1;
-    ponder_allowed = 0;
 }
 
 void set_black()
 {
-    side = -1;
-    xside = 1;
-    ply = 0;
-    gen_moves();
+    change_side_to_move(-1);
     computer_side = 1;
-    ponder_allowed = 0;
 }
 
 int32_t set_variant(int32_t variant)
@@ -115,12 +128,15 @@ int32_t set_variant(int32_t variant)
     return 0;
 }
 
+// A takeback reopens a finished game; game_recorded keeps it from being
+// passed to the book and the learning table again when it ends once more.
 void undo_move()
 {
     if (hply > 0) {
         ply = 1;
         takeback();
         computer_side = 0;
+        game_over = 0;
         refresh_root();
     } else {
         print_out(out_log, 1, 1, "Undoing a move not possible, no move played yet\n");
@@ -133,10 +149,77 @@ void remove_moves()
         ply = 2;
         takeback();
         takeback();
+        game_over = 0;
         refresh_root();
     } else {
         print_out(out_log, 1, 1, "Removing not possible, no move played yet\n");
     }
+}
+
+namespace {
+
+void set_periods(int32_t seconds, int32_t moves)
+{
+    for (TimeControl& period : time_controls) {
+        period.seconds = static_cast<int16_t>(seconds);
+        period.moves = static_cast<uint8_t>(moves);
+        period.increment = 0;
+    }
+}
+
+} // namespace
+
+void apply_clock_command(const CommandEntry& entry)
+{
+    switch (entry.code) {
+    case cmd_level:
+        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
+                         static_cast<uint32_t>(entry.arg[2]));
+        break;
+    case cmd_st: {
+        const int32_t seconds = std::clamp<int32_t>(entry.arg[0], 0, 32767);
+        set_periods(seconds, 1);
+        moves_to_go = 1;
+        time_left = static_cast<int64_t>(seconds) * 1000;
+        current_control = 0;
+        control_start_ply = hply;
+        depth_limit = 64;
+        fixed_depth = 0;
+        break;
+    }
+    case cmd_sd:
+        set_periods(32767, 1);
+        // A depth of 0 would never produce a move.
+        depth_limit = std::clamp<int32_t>(entry.arg[0], 1, 64);
+        control_start_ply = hply;
+        time_left = 32767000;
+        moves_to_go = 1;
+        current_control = 0;
+        fixed_depth = 1;
+        break;
+    case cmd_time:
+        time_update(entry.arg[0]);
+        break;
+    default:
+        break;
+    }
+}
+
+// Run-time sizes the engine cannot have are refused with the table kept:
+// only a start-up setting may end the program for its table size. The
+// tables must not change size under a running search (its probes hold
+// addresses into them), so analysis is interrupted for a resize.
+void resize_table(const CommandEntry& entry)
+{
+    const bool pawns = entry.code == cmd_shash;
+    const char* word = pawns ? "shash" : "hash";
+    const int64_t kb = entry.arg[0];
+    if (kb < (pawns ? pawn_min_kb : tt_min_kb) || (pawns ? pawn_entries_for(kb) : tt_entries_for(kb)) == 0) {
+        print_error(word, "Hashtable size out of range");
+        return;
+    }
+    if (!(pawns ? set_pawn_hash_size(kb) : set_hash_size(kb)))
+        print_error(word, "Memory allocation failed");
 }
 
 void reset_tables()

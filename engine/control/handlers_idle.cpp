@@ -1,6 +1,7 @@
 #include "books/services.h"
 #include "engine/control/bench.h"
 #include "engine/control/game.h"
+#include "engine/control/handlers_search.h"
 #include "engine/control/output.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
@@ -11,7 +12,6 @@
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"
 
-#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -20,95 +20,9 @@ namespace {
 
 constexpr int not_common = -1;
 
-const char* command_word(const CommandEntry& entry)
-{
-    switch (entry.code) {
-    case cmd_test: return "test";
-    case cmd_bench: return "bench";
-    case cmd_display: return "d";
-    case cmd_hash: return "hash";
-    case cmd_shash: return "shash";
-    case cmd_help: return "help";
-    case cmd_testpos: return "testpos";
-    case cmd_save: return "save";
-    case cmd_learn: return "learn";
-    case cmd_fritz: return "fritz";
-    case cmd_ponder: return "ponder";
-    case cmd_reset: return "reset";
-    case cmd_xboard: return "xboard";
-    case cmd_variant: return "variant";
-    case cmd_quit: return "quit";
-    case cmd_random: return "random";
-    case cmd_force: return "force";
-    case cmd_go: return "go";
-    case cmd_white: return "white";
-    case cmd_black: return "black";
-    case cmd_level: return "level";
-    case cmd_st: return "st";
-    case cmd_sd: return "sd";
-    case cmd_time: return "time";
-    case cmd_otime: return "otime";
-    case cmd_usermove: return entry.text;
-    case cmd_draw: return "draw";
-    case cmd_result: return "result";
-    case cmd_edit: return "edit";
-    case cmd_new: return "new";
-    case cmd_hint: return "hint";
-    case cmd_bk: return "bk";
-    case cmd_undo: return "undo";
-    case cmd_remove: return "remove";
-    case cmd_hard: return "hard";
-    case cmd_easy: return "easy";
-    case cmd_post: return "post";
-    case cmd_nopost: return "nopost";
-    case cmd_analyze: return "analyze";
-    case cmd_name: return "name";
-    case cmd_rating: return "rating";
-    case cmd_computer: return "computer";
-    case cmd_protover: return "protover";
-    case cmd_accepted: return "accepted";
-    case cmd_rejected: return "rejected";
-    case cmd_playother: return "playother";
-    case cmd_ping: return "ping";
-    case cmd_setboard: return "setboard";
-    case cmd_ics: return "ics";
-    default: return "?";
-    }
-}
-
-void respond(const CommandEntry& entry)
-{
-    print_out(out_log, 1, 0, "Responding to command: %s\n", command_word(entry));
-}
-
 void not_accepted()
 {
     print_error(" ", "Command not accepted");
-}
-
-void set_periods(int32_t seconds, int32_t moves)
-{
-    for (TimeControl& period : time_controls) {
-        period.seconds = static_cast<int16_t>(seconds);
-        period.moves = static_cast<uint8_t>(moves);
-        period.increment = 0;
-    }
-}
-
-// Runs the edit sub-loop until the edit handler lets it go ("." on a valid
-// position, or a "quit" left for the main loop).
-int edit_loop()
-{
-    edit_side = 1;
-    engine_state = state_edit;
-    for (;;) {
-        show_prompt();
-        wait_for_command();
-        if (dispatch_command() == 0)
-            break;
-    }
-    engine_state = state_idle;
-    return 1;
 }
 
 int start_edit(CommandEntry& entry)
@@ -120,12 +34,9 @@ int start_edit(CommandEntry& entry)
         return 1;
     }
     consume_command();
-    return edit_loop();
-}
-
-int32_t clamp_seconds(int32_t seconds)
-{
-    return std::clamp<int32_t>(seconds, 0, 32767);
+    run_edit_loop();
+    engine_state = state_idle;
+    return 1;
 }
 
 // The rows the console, xboard and protocol-2 handlers share; not_common
@@ -167,36 +78,11 @@ int common_command(CommandEntry& entry)
         set_black();
         break;
     case cmd_level:
-        respond(entry);
-        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
-                         static_cast<uint32_t>(entry.arg[2]));
-        break;
-    case cmd_st: {
-        respond(entry);
-        const int32_t seconds = clamp_seconds(entry.arg[0]);
-        set_periods(seconds, 1);
-        moves_to_go = 1;
-        time_left = static_cast<int64_t>(seconds) * 1000;
-        current_control = 0;
-        control_start_ply = hply;
-        depth_limit = 64;
-        fixed_depth = 0;
-        break;
-    }
+    case cmd_st:
     case cmd_sd:
-        respond(entry);
-        set_periods(32767, 1);
-        // A depth of 0 would never produce a move.
-        depth_limit = std::clamp<int32_t>(entry.arg[0], 1, 64);
-        control_start_ply = hply;
-        time_left = 32767000;
-        moves_to_go = 1;
-        current_control = 0;
-        fixed_depth = 1;
-        break;
     case cmd_time:
         respond(entry);
-        time_update(entry.arg[0]);
+        apply_clock_command(entry);
         break;
     case cmd_otime:
         respond(entry);
@@ -220,6 +106,7 @@ int common_command(CommandEntry& entry)
     case cmd_edit:
         respond(entry);
         game_over = 0;
+        game_recorded = 0;
         return start_edit(entry);
     case cmd_new:
         respond(entry);
@@ -283,22 +170,6 @@ int common_command(CommandEntry& entry)
     }
     consume_command();
     return 1;
-}
-
-// Run-time sizes below the minimum are refused: only a start-up setting may
-// end the program for its table size.
-void resize_table(const CommandEntry& entry)
-{
-    const bool pawns = entry.code == cmd_shash;
-    const int32_t minimum = pawns ? pawn_min_kb : tt_min_kb;
-    if (entry.arg[0] < minimum) {
-        print_error(pawns ? "shash" : "hash", "Hashtable size out of range");
-        return;
-    }
-    if (pawns)
-        set_pawn_hash_size(entry.arg[0]);
-    else
-        set_hash_size(entry.arg[0]);
 }
 
 void enter_protocol(int32_t mode)
@@ -542,8 +413,7 @@ int handle_fritz(CommandEntry& entry)
         break;
     case cmd_level:
         respond(entry);
-        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
-                         static_cast<uint32_t>(entry.arg[2]));
+        apply_clock_command(entry);
         break;
     case cmd_time:
         time_left = static_cast<int64_t>(entry.arg[0]) * 10 - 3000;

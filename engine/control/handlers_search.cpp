@@ -3,8 +3,6 @@
 // analysis and are applied before it resumes.
 #include "engine/control/handlers_search.h"
 
-#include <algorithm>
-
 #include "books/services.h"
 #include "engine/board/board.h"
 #include "engine/control/game.h"
@@ -40,84 +38,10 @@ int consume_and_go_on()
     return 0;
 }
 
-void respond(const char* word)
-{
-    print_out(out_log, 1, 0, "Responding to command: %s\n", word);
-}
-
 // A castling text carries no move word; its own text is the best context.
 const char* move_text_of(const CommandEntry& entry)
 {
     return entry.arg[0] == -1 ? entry.text : coord_move_text(static_cast<EngineMove>(entry.move));
-}
-
-void set_periods(int32_t seconds, int32_t moves)
-{
-    for (TimeControl& period : time_controls) {
-        period.seconds = static_cast<int16_t>(seconds);
-        period.moves = static_cast<uint8_t>(moves);
-        period.increment = 0;
-    }
-}
-
-// "level", "st", "sd" and "time" change the clock as they do when no search
-// runs; the search reads the new values at its next time allotment.
-void apply_clock_command(const CommandEntry& entry)
-{
-    switch (entry.code) {
-    case cmd_level:
-        respond("level");
-        time_set_control(static_cast<uint32_t>(entry.arg[0]), static_cast<uint32_t>(entry.arg[1]),
-                         static_cast<uint32_t>(entry.arg[2]));
-        break;
-    case cmd_st: {
-        respond("st");
-        const int32_t seconds = std::clamp<int32_t>(entry.arg[0], 0, 32767);
-        set_periods(seconds, 1);
-        moves_to_go = 1;
-        time_left = static_cast<int64_t>(seconds) * 1000;
-        current_control = 0;
-        control_start_ply = hply;
-        depth_limit = 64;
-        fixed_depth = 0;
-        break;
-    }
-    case cmd_sd:
-        respond("sd");
-        set_periods(32767, 1);
-        depth_limit = std::clamp<int32_t>(entry.arg[0], 1, 64);
-        control_start_ply = hply;
-        time_left = 32767000;
-        moves_to_go = 1;
-        current_control = 0;
-        fixed_depth = 1;
-        break;
-    default:
-        respond("time");
-        time_update(entry.arg[0]);
-        break;
-    }
-}
-
-// The tables must not change size under a running search: its probes hold
-// addresses into them. Analysis is interrupted for a resize instead.
-void resize_table(const CommandEntry& entry)
-{
-    const bool pawns = entry.code == cmd_shash;
-    const int32_t minimum = pawns ? pawn_min_kb : tt_min_kb;
-    if (entry.arg[0] < minimum) {
-        print_error(pawns ? "shash" : "hash", "Hashtable size out of range");
-        return;
-    }
-    if (pawns)
-        set_pawn_hash_size(entry.arg[0]);
-    else
-        set_hash_size(entry.arg[0]);
-}
-
-bool same_move(EngineMove a, EngineMove b)
-{
-    return move_from(a) == move_from(b) && move_to(a) == move_to(b) && move_promotion(a) == move_promotion(b);
 }
 
 // The opponent played the expected reply: the ponder search becomes the
@@ -421,6 +345,7 @@ int handle_pondering(CommandEntry& entry)
     case cmd_st:
     case cmd_sd:
     case cmd_time:
+        respond(entry);
         apply_clock_command(entry);
         break;
     case cmd_otime:
@@ -472,23 +397,14 @@ int handle_analyze_command(CommandEntry& entry)
         list_book_moves();
         break;
     case cmd_undo:
-        if (hply > 0) {
-            ply = 1;
-            takeback();
-            computer_side = 0;
-            refresh_root();
-        }
+        undo_move();
         break;
     case cmd_remove:
-        if (hply >= 2) {
-            ply = 2;
-            takeback();
-            takeback();
-            refresh_root();
-        }
+        remove_moves();
         break;
     case cmd_setboard:
-        position_valid = setboard(entry.text) ? 1 : 0;
+        setboard(entry.text);
+        position_valid = position_playable() ? 1 : 0;
         refresh_root();
         reset_tables();
         computer_side = -side;
@@ -518,8 +434,6 @@ int handle_analyze_command(CommandEntry& entry)
         engine_state = state_idle;
         break;
     case cmd_edit:
-        edit_side = 1;
-        engine_state = state_edit;
         consume_command();
         run_edit_loop();
         // The analysis goes on with the edited position; a "quit" that ended

@@ -17,8 +17,10 @@ int handle_analyze_command(CommandEntry& entry);
 int handle_editing(CommandEntry& entry);
 int handle_fritz_editing(CommandEntry& entry);
 
-// Waits for commands and hands them to the edit handler of the protocol mode
-// until it ends edit mode; engine_state must be state_edit on entry.
+// Enters edit mode (White to place first) and hands the commands to the edit
+// handler of the protocol mode until it lets them go: "." on a valid
+// position, or a "quit" left queued for the caller. engine_state is then
+// still state_edit; the caller decides the state that follows.
 void run_edit_loop();
 
 // A ping that arrives while the engine searches its own move is answered

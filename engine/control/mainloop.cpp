@@ -24,17 +24,6 @@ bool searchable()
     return position_valid && hply < max_game_plies;
 }
 
-bool root_has_legal_move()
-{
-    for (int32_t i = first_move[0]; i < first_move[1]; i++) {
-        if (makemove(move_stack[i].move)) {
-            takeback();
-            return true;
-        }
-    }
-    return false;
-}
-
 void play_own_move()
 {
     track_score_trend();
@@ -43,7 +32,7 @@ void play_own_move()
     hint_move = move;
     if (move == no_move) {
         // A position without a legal move still gets its result.
-        if (!game_over && !root_has_legal_move())
+        if (!game_over && !has_legal_root_move())
             check_game_end();
         answer_pending_pings();
         show_prompt();
@@ -105,7 +94,7 @@ void main_loop()
             if (side == computer_side && !game_over) {
                 if (!searchable()) {
                     if (!refuse_invalid_position("go"))
-                        print_error("go", "Game too long");
+                        check_game_end();
                     computer_side = 0;
                     continue;
                 }

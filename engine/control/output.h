@@ -2,7 +2,13 @@
 #pragma once
 
 #include "engine/board/board.h"
+#include "engine/control/command.h"
 
+// The word of a command as the log names it.
+const char* command_word(const CommandEntry& entry);
+// "Responding to command: %s" in the log.
+void respond(const char* word);
+void respond(const CommandEntry& entry);
 // Announces the engine's own move (and a pending draw offer).
 void printMove(EngineMove move);
 // "Error (message): context" in the protocol modes, "context - message" at

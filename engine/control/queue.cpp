@@ -25,7 +25,11 @@ int32_t field(int64_t value, int64_t limit)
 
 int32_t pack_time_control(int64_t seconds, int64_t moves, int64_t increment)
 {
-    return field(seconds, 32767) | field(moves, 255) << 16 | field(increment, 127) << 24;
+    // The increment fills the top byte, so the word may read as negative.
+    const uint32_t word = static_cast<uint32_t>(field(seconds, 32767)) |
+                          static_cast<uint32_t>(field(moves, 255)) << 16 |
+                          static_cast<uint32_t>(field(increment, 255)) << 24;
+    return static_cast<int32_t>(word);
 }
 
 void push_command(const CommandEntry& entry)

@@ -114,7 +114,7 @@ void read_tbpath(const char* line)
     // part of a directory name.
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t'))
         path.pop_back();
-    if (path.empty() || path.size() >= sizeof tbpath)
+    if (path.size() >= sizeof tbpath)
         return;
     std::memcpy(tbpath, path.c_str(), path.size() + 1);
 }
@@ -233,12 +233,12 @@ bool apply_line(const char* line)
     return true;
 }
 
-// Reads one line of at most max_line characters; a longer line is refused
-// whole (its tail could otherwise be taken for a key of its own).
-bool read_line(FILE* file, std::string& line, bool& too_long)
+// Reads one line; of a longer line the first max_line characters are the
+// line. The rest would come as a line of its own, which a key could take
+// although nobody wrote that key: it is dropped.
+bool read_line(FILE* file, std::string& line)
 {
     line.clear();
-    too_long = false;
     int c;
     bool any = false;
     while ((c = std::fgetc(file)) != EOF) {
@@ -247,8 +247,6 @@ bool read_line(FILE* file, std::string& line, bool& too_long)
             break;
         if (line.size() < max_line)
             line += static_cast<char>(c);
-        else
-            too_long = true;
     }
     return any;
 }
@@ -297,10 +295,7 @@ void read_settings(const char* base_name)
         return;
     }
     std::string line;
-    bool too_long;
-    while (read_line(file, line, too_long)) {
-        if (too_long)
-            continue;
+    while (read_line(file, line)) {
         const size_t cr = line.find('\r');
         if (cr != std::string::npos)
             line[cr] = ' ';

@@ -52,11 +52,6 @@ bool read_suite_line(FILE* file, char* line)
     return true;
 }
 
-bool same_move(EngineMove a, EngineMove b)
-{
-    return move_from(a) == move_from(b) && move_to(a) == move_to(b) && move_promotion(a) == move_promotion(b);
-}
-
 void print_legal_moves()
 {
     std::string text = "Legal moves are:\n ";
@@ -189,7 +184,8 @@ void run_test_suite(int32_t seconds, const char* name)
             print_out(out_console, 1, 0, "%s\n", line + 6);
             print_out(out_console, 1, 1, "%s\n", std::string(70, '=').c_str());
         } else if (starts_with(line, "setboard ")) {
-            playable = setboard(line + 9) != 0;
+            setboard(line + 9);
+            playable = position_playable();
             position_valid = playable ? 1 : 0;
             build_repetition_table();
         } else if (starts_with(line, "solution")) {

@@ -155,11 +155,17 @@ int32_t quiesce(int32_t alpha, int32_t beta)
     if (full_width) {
         t = 256;
         gen_moves();
+        // A list cut short by a full move stack could read as mate or
+        // stalemate: the node is a leaf instead.
+        if (moves_dropped)
+            return evaluate();
         score_ply_moves();
         best = p - 32767;
     } else {
         best = stand;
         gen_qmoves(qsearch_root_ply - p + t);
+        if (moves_dropped)
+            return stand;
     }
     sort_moves();
 

@@ -418,6 +418,10 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     }
 
     gen_moves();
+    // A list cut short by a full move stack could read as mate or stalemate:
+    // the node is a leaf instead.
+    if (moves_dropped)
+        return evaluate();
     int32_t one_reply = 0;
     if (in_check) {
         int keep = first_move[p];

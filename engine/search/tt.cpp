@@ -265,13 +265,17 @@ int32_t set_hash_size(int64_t kb)
             return 0;
         exit_without_tables();
     }
-    std::free(tt);
-    tt = static_cast<TtEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(TtEntry)));
-    if (tt == nullptr) {
-        tt_entries = 0;
+    // The new table is taken before the old one is given up, so that a size
+    // the machine cannot give leaves the engine with the table it had.
+    auto* table = static_cast<TtEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(TtEntry)));
+    if (table == nullptr) {
+        if (tt != nullptr)
+            return 0;
         print_out(out_console, 1, 0, "No hashtables: Memory allocation failed\n");
         exit_without_tables();
     }
+    std::free(tt);
+    tt = table;
     tt_entries = static_cast<uint32_t>(n);
     for (uint32_t i = 0; i < tt_entries; i++) {
         tt[i] = TtEntry{};
@@ -302,13 +306,15 @@ int32_t set_pawn_hash_size(int64_t kb)
             return 0;
         exit_without_tables();
     }
-    std::free(pawn_table);
-    pawn_table = static_cast<PawnEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(PawnEntry)));
-    if (pawn_table == nullptr) {
-        pawn_entries = 0;
+    auto* table = static_cast<PawnEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(PawnEntry)));
+    if (table == nullptr) {
+        if (pawn_table != nullptr)
+            return 0;
         print_out(out_console, 1, 0, "No pawnhashtables: Malloc failed\n");
         exit_without_tables();
     }
+    std::free(pawn_table);
+    pawn_table = table;
     pawn_entries = static_cast<uint32_t>(n);
     pawn_mask = pawn_entries - 1;
     for (uint32_t i = 0; i < pawn_entries; i++)

@@ -63,8 +63,9 @@ void pv_to_hash(int32_t iteration, int32_t score);
 
 void reset_hash();
 // Both return 1 when the table was (re)allocated. A size below the minimum
-// ends the program; a size that cannot be addressed is refused with an error
-// and leaves the current table in place (0), unless there is none yet.
+// ends the program; a size that cannot be addressed or allocated leaves the
+// current table and its size in place (0), unless there is none yet, which
+// ends the program too.
 int32_t set_hash_size(int64_t kb);
 int32_t set_pawn_hash_size(int64_t kb);
 void free_hash();

@@ -2,6 +2,8 @@
 // the bounds of the stacks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 #include "board_support.h"
@@ -214,8 +216,13 @@ TEST(Stacks, MoveStackIsBounded)
     first_move[10] = move_stack_size - 30;
     gen_moves();
     EXPECT_EQ(first_move[11], move_stack_size);
+    EXPECT_EQ(moves_dropped, 1);  // the search must not take the list as complete
+    first_move[10] = 0;
+    gen_moves();
+    EXPECT_EQ(moves_dropped, 0);
     ply = max_ply - 1;  // the last ply has no room for its end mark
     gen_moves();
+    EXPECT_EQ(moves_dropped, 1);
     ply = 0;
     first_move[0] = 0;
 }
@@ -242,10 +249,45 @@ TEST(FatalErrors, MessageIsPrintedBeforeTheExit)
 
     set_position("4k3/8/8/8/8/8/8/4K3 w - -");
     auto bad_castle_key = [] {
+        // The test programs record board errors; this one must reach the output.
+        board_print_error = [](const char* context, const char* message) {
+            std::fprintf(stderr, "%s - %s", context, message);
+        };
         uint64_t key;
         key_after_move(make_engine_move(60, 61, 0, mf_castle), key);
     };
-    EXPECT_EXIT(bad_castle_key(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(bad_castle_key(), testing::ExitedWithCode(1), "Tried a castle move to an illegal square");
+}
+
+// A game-stack record that does not fit the board ends the program with the
+// message of what takeback found.
+TEST(FatalErrors, TakebackOfACorruptRecord)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    struct Corruption {
+        const char* fen;
+        const char* move;
+        void (*spoil)();
+        const char* message;
+    };
+    const Corruption cases[] = {
+        // The promoted man turned back into a pawn.
+        {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8q", [] { board[sq("a8")] = 1; }, "Illegal promotion piece 1"},
+        {"4k3/8/8/8/8/8/8/4K2R w - -", "h1h5", [] { board[sq("h5")] = 0; }, "Illegal piece moved in takeback: 0"},
+        {"4k3/8/8/7p/8/8/8/4K2R w - -", "h1h5", [] { game_stack[hply - 1].captured = 9; },
+         "Illegal piece moved in takeback2: 9"},
+    };
+    for (const Corruption& c : cases) {
+        set_position(c.fen);
+        auto take_back_spoiled = [&c] {
+            dup2(2, 1);
+            ASSERT_TRUE(play(c.move));
+            c.spoil();
+            ply = 1;
+            takeback();
+        };
+        EXPECT_EXIT(take_back_spoiled(), testing::ExitedWithCode(1), c.message) << c.fen;
+    }
 }
 
 }  // namespace

@@ -65,11 +65,14 @@ TEST(Repetition, ClockAboveTheGameLengthAndTableRebuild)
     std::copy(rep_table, rep_table + 4096, before);
     build_repetition_table();
     EXPECT_TRUE(std::equal(rep_table, rep_table + 4096, before));
-    // Taking the game back and rebuilding leaves no count below zero.
+    // Taking the game back keeps the counts as a rebuild finds them, none
+    // below zero (the rebuild itself starts from zero, so compare before it).
     for (int i = 0; i < 4; i++)
         takeback();
+    std::copy(rep_table, rep_table + 4096, before);
+    EXPECT_EQ(*std::min_element(before, before + 4096), 0);
     build_repetition_table();
-    EXPECT_EQ(*std::min_element(rep_table, rep_table + 4096), 0);
+    EXPECT_TRUE(std::equal(rep_table, rep_table + 4096, before));
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ const LineCase line_cases[] = {
     {"usermove e2e4", cmd_usermove, "e2e4", 0, 0, 0, move_word(52, 36)},
     {"e7e8q", cmd_usermove, "e7e8q", 0, 0, 0, move_word(12, 4, 5)},
     {"a2a1n", cmd_usermove, "a2a1n", 0, 0, 0, move_word(48, 56, 2)},
+    // The board's reader names no move here: a parse error, not a lookup.
+    {"a8a8", cmd_usermove, "a8a8", -1, 0, 0, 0},
     {"e7e8Q", cmd_error, syntax_endl, 0, 0, 0, 0},
     {"O-O", cmd_usermove, "O-O", -1, 0, 0, 0},
     {"0-0-0", cmd_usermove, "0-0-0", -1, 0, 0, 0},
@@ -137,6 +139,13 @@ const LineCase line_cases[] = {
     {"reset", cmd_reset, "", 0, 0, 0, 0},
     {"save game.pgn\r", cmd_save, "game.pgn", 0, 0, 0, 0},
     {"test 10 suite.epd", cmd_test, "suite.epd", 10, 0, 0, 0},
+    // File names that begin with a command word are still file names.
+    {"save saved.pgn", cmd_save, "saved.pgn", 0, 0, 0, 0},
+    {"save newgame.pgn", cmd_save, "newgame.pgn", 0, 0, 0, 0},
+    {"save gonew.pgn", cmd_save, "gonew.pgn", 0, 0, 0, 0},
+    {"test 5 st.epd", cmd_test, "st.epd", 5, 0, 0, 0},
+    {"test 5 epd/wac.epd", cmd_test, "epd/wac.epd", 5, 0, 0, 0},
+    {"test 5  e2e4.epd", cmd_test, "e2e4.epd", 5, 0, 0, 0},
     {"testpos", cmd_testpos, "", 0, 0, 0, 0},
     {"d", cmd_display, "", 0, 0, 0, 0},
     {"help", cmd_help, "", 0, 0, 0, 0},
@@ -148,8 +157,8 @@ const LineCase line_cases[] = {
     {"exit", cmd_exit, "", 0, 0, 0, 0},
     {"newgame", cmd_error, syntax_endl, 0, 0, 0, 0},
     {"ping 99999999999999999999", cmd_ping, "", INT32_MAX, 0, 0, 0},
-    {"level 999 99999 999", cmd_level, "", pack_time_control(32767, 255, 127),
-     pack_time_control(32767, 255, 127), pack_time_control(32767, 255, 127), 0},
+    {"level 999 99999 999", cmd_level, "", pack_time_control(32767, 255, 255),
+     pack_time_control(32767, 255, 255), pack_time_control(32767, 255, 255), 0},
 };
 
 } // namespace

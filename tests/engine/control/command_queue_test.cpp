@@ -3,6 +3,7 @@
 #include "engine/board/board.h"
 #include "engine/control/command.h"
 #include "engine/control/state.h"
+#include "engine/search/time_control.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,13 @@ TEST(TimeControlWord, PacksAndClampsEachField)
     EXPECT_EQ(time_control_moves(period), 40);
     EXPECT_EQ(time_control_increment(period), 12);
     // Ten hours would wrap to a negative 16-bit time; it is clamped instead.
+    // The increment field holds up to 255 seconds.
     const int32_t large = pack_time_control(36000, 300, 200);
     EXPECT_EQ(time_control_seconds(large), 32767);
     EXPECT_EQ(time_control_moves(large), 255);
-    EXPECT_EQ(time_control_increment(large), 127);
-    EXPECT_GT(large, 0);
+    EXPECT_EQ(time_control_increment(large), 200);
+    EXPECT_EQ(unpack_time_control(static_cast<uint32_t>(large)).increment, 200);
+    EXPECT_EQ(time_control_increment(pack_time_control(0, 0, 999)), 255);
 }
 
 TEST(CommandQueue, AFullQueueBlocksTheProducerAndLosesNothing)

@@ -5,10 +5,14 @@
 
 #include "engine_driver.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using engine_driver::any_line_contains;
 using engine_driver::Engine;
@@ -121,6 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "1-0 {White mates, Zorva is happy}"},
         GameEnd{"MatedInForceMode", {"force", "setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8"}, nullptr,
                 "1-0 {White mates, Zorva is sad}"},
+        // Fool's mate, against an engine that plays White and in force mode.
+        GameEnd{"FoolsMateAgainstTheEngine", {"force", "f2f3", "e7e5", "g2g4", "black", "d8h4"}, nullptr,
+                "0-1 {Black mates, Zorva is sad}"},
+        GameEnd{"FoolsMateInForceMode", {"force", "f2f3", "e7e5", "g2g4", "d8h4"}, nullptr,
+                "0-1 {Black mates, Zorva is happy}"},
         GameEnd{"Stalemate", {"force", "setboard k7/8/8/2Q5/8/8/8/7K w - - 0 1", "c5b6"}, nullptr,
                 "1/2-1/2 {Stalemate, Zorva escapes}"},
         GameEnd{"ThirdRepetition",
@@ -153,6 +162,28 @@ TEST(PlayGame, BoardStaysAtTheLastPositionAfterTheResult)
     engine.send("a1a7");
     engine.send("d");
     EXPECT_TRUE(engine.wait_for_line("6k1/R4ppp/8/8/8/8/5PPP/6K1 b - -")) << engine.raw();
+    quit_cleanly(engine);
+}
+
+// A takeback reopens a finished game: the engine plays on in it.
+TEST(PlayGame, ATakebackReopensAFinishedGame)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    for (const char* c : {"new", "force", "f2f3", "e7e5", "g2g4", "d8h4"})
+        engine.send(c);
+    ASSERT_TRUE(engine.wait_for_line("0-1 {Black mates, Zorva is happy}")) << engine.raw();
+    engine.send("undo");
+    engine.send("sd 2");
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_line("move d8h4")) << engine.raw();
+    EXPECT_TRUE(engine.wait_for_line("0-1 {Black mates, Zorva is happy}")) << engine.raw();
+    // "remove" takes back a move of each side; the engine then mates again.
+    engine.send("remove");
+    engine.send("g2g4");
+    EXPECT_TRUE(engine.wait_for_line("move d8h4")) << engine.raw();
+    EXPECT_TRUE(engine.wait_for_line("0-1 {Black mates, Zorva is happy}")) << engine.raw();
     quit_cleanly(engine);
 }
 
@@ -200,59 +231,167 @@ TEST(PlayCommands, RefusedMovesInTheFormOfTheProtocol)
     }
 }
 
-TEST(PlayCommands, UnplayablePositionsAreNeverSearched)
+// Only a position that cannot be played blocks moves and searches; castling
+// rights that the men do not support are reported, cleared, and play goes on.
+TEST(PlayCommands, OnlyUnplayablePositionsAreRefused)
 {
-    struct Bad {
+    struct Row {
         const char* fen;
         const char* message;
+        bool playable;
     };
-    const Bad cases[] = {
-        {"8/8/8/8/8/8/8/4K3 w - - 0 1", "Error (Illegal position, no black king): setboard"},
-        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "Error (Illegal position, more than one white king): setboard"},
-        {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", "Error (Illegal position, pawn on first or last rank): setboard"},
-        {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "Error (Illegal position, white to move gives check): setboard"},
+    const Row rows[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1",
+         "Error (White king-side castle flag set, but rook not on h1): setboard", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w KQkq - 0 1",
+         "Error (White queen-side castle flag set, but rook not on a1): setboard", true},
+        {"rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "Error (Black king-side castle flag set, but rook not on h8): setboard", true},
+        {"1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "Error (Black queen-side castle flag set, but rook not on a8): setboard", true},
+        {"8/8/8/8/8/8/4P3/4K3 w - - 0 1", "Error (Illegal position, no black king): setboard", false},
+        {"4k3/8/8/8/8/8/4P3/3KK3 w - - 0 1", "Error (Illegal position, more than one white king): setboard",
+         false},
+        {"4k2P/8/8/8/8/8/4P3/4K3 w - - 0 1", "Error (Illegal position, pawn on first or last rank): setboard",
+         false},
+        {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "Error (Illegal position, white to move gives check): setboard",
+         false},
     };
     Workdir dir;
     Engine engine(dir);
     start_xboard2(engine);
     engine.send("setboard hello");
     ASSERT_TRUE(engine.wait_for_line("Fen string has illegal format")) << engine.raw();
-    for (const Bad& b : cases) {
-        engine.send(std::string("setboard ") + b.fen);
-        EXPECT_TRUE(engine.wait_for_line(b.message)) << b.fen << "\n" << engine.raw();
-        engine.send("e1e2");
-        EXPECT_TRUE(engine.wait_for_line("Illegal move (Illegal position): e1e2")) << b.fen;
+    engine.send("sd 1");
+    int n = 10;
+    for (const Row& r : rows) {
+        engine.send(std::string("setboard ") + r.fen);
+        EXPECT_TRUE(engine.wait_for_line(r.message)) << r.fen << "\n" << engine.raw();
+        sync(engine, n++);
+        if (r.playable) {
+            // The user's move and the engine's reply.
+            engine.send("e2e4");
+            engine.send("go");
+            EXPECT_TRUE(engine.wait_for_prefix("move ")) << r.fen << "\n" << engine.raw();
+            sync(engine, n++);
+            continue;
+        }
+        engine.send("e2e3");
+        EXPECT_TRUE(engine.wait_for_line("Illegal move (Illegal position): e2e3")) << r.fen;
         for (const char* c : {"go", "playother", "analyze"}) {
             engine.send(c);
-            EXPECT_TRUE(engine.wait_for_line(std::string("Error (Illegal position): ") + c)) << c << " " << b.fen;
+            EXPECT_TRUE(engine.wait_for_line(std::string("Error (Illegal position): ") + c)) << c << " " << r.fen;
         }
-        sync(engine, 5);
+        sync(engine, n++);
     }
     // A valid set-up makes the engine playable again.
     engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    engine.send("sd 2");
     engine.send("go");
     EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
     quit_cleanly(engine);
     EXPECT_FALSE(any_line_contains(engine.lines(), "move e1e2"));
+    EXPECT_EQ(lines_starting(engine.lines(), "Error (Illegal position)").size(), 3u * 4u) << engine.raw();
 }
 
-TEST(PlayCommands, AGameLongerThanTheGameStackIsRefused)
+// The same during analysis and in a test suite: a repaired castling field is
+// analysed and its position solved.
+TEST(PlayCommands, RepairedCastlingIsAnalysedAndSolved)
+{
+    const char* fen = "6k1/5ppp/8/8/8/8/5PPP/R3K1N1 w KQ - 0 1";
+    Workdir dir;
+    dir.write("mate.epd", std::string("title Back rank\nsetboard ") + fen + "\nsolution a1a8\nend\n");
+    Engine engine(dir);
+    engine.send("test 1 mate.epd");
+    const auto right = engine.wait_for_prefix("number right");
+    ASSERT_TRUE(right) << engine.raw();
+    EXPECT_EQ(right->back(), '1') << *right;
+    start_xboard2(engine);
+    engine.send("analyze");
+    engine.send(std::string("setboard ") + fen);
+    // The set-up ends the analysis; the engine answers the next move.
+    engine.send("sd 1");
+    engine.send("g2g3");
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    quit_cleanly(engine);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Illegal position")) << engine.raw();
+}
+
+// "white" and "black" change only the side to move; everything derived from
+// it follows, and a side change can make the position unplayable.
+TEST(PlayCommands, SideChangesKeepThePositionSound)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    // Black in check after d1h5: White to move would take the king.
+    for (const char* c : {"new", "force", "e2e4", "f7f6", "d1h5", "white", "force", "h5e8"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_line("Illegal move (Illegal position): h5e8")) << engine.raw();
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_line("Error (Illegal position): go")) << engine.raw();
+    // Back to Black: playable again.
+    engine.send("black");
+    engine.send("sd 1");
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    // White to move in check after the side change: no castling out of it.
+    engine.send("setboard 4k3/8/8/8/8/8/8/r3K2R b K - 0 1");
+    engine.send("white");
+    engine.send("force");
+    engine.send("e1g1");
+    EXPECT_TRUE(engine.wait_for_line("Illegal move (Move not found): e1g1")) << engine.raw();
+    // "playother": the engine takes the side not to move and answers.
+    engine.send("new");
+    engine.send("sd 1");
+    engine.send("force");
+    engine.send("playother");
+    engine.send("e2e4");
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    quit_cleanly(engine);
+
+    // The en-passant square goes with the side that could use it.
+    Workdir console_dir;
+    Engine console(console_dir);
+    console.send("setboard rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    console.send("white");
+    console.send("black");
+    console.send("d");
+    EXPECT_TRUE(console.wait_for_line("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq -")) << console.raw();
+    console.send("d4e3");
+    EXPECT_TRUE(console.wait_for_line("d4e3 - Move not found")) << console.raw();
+    quit_cleanly(console);
+}
+
+// The game stack keeps room for the deepest search line: a game that reaches
+// that length ends as a draw the engine claims, and no further move is taken.
+TEST(PlayCommands, AGameAtTheGameStackLimitEndsInADraw)
 {
     Workdir dir;
     Engine engine(dir);
     start_xboard2(engine);
     engine.send("force");
     const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    // Room is kept on the game stack for the deepest search line.
     const int longest = 800 - 2 * 64 - 8;
     for (int i = 0; i < longest; i++)
         engine.send(shuffle[i % 4]);
     sync(engine, 1);
     engine.send("g1f3");
     EXPECT_TRUE(engine.wait_for_line("Illegal move (Game too long): g1f3")) << engine.raw();
+    // Two moves back, a fresh pawn move, and the engine's reply fills the
+    // stack: the engine ends the game instead of falling silent.
+    engine.send("undo");
+    engine.send("undo");
+    engine.send("e2e4");
+    engine.send("sd 1");
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    EXPECT_TRUE(engine.wait_for_line("1/2-1/2 {Zorva claims draw by game length}")) << engine.raw();
+    engine.send("go");
+    sync(engine, 2);
     quit_cleanly(engine);
     EXPECT_EQ(lines_starting(engine.lines(), "Illegal move").size(), 1u);
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Error")) << engine.raw();
+    EXPECT_EQ(lines_starting(engine.lines(), "move ").size(), 1u);
 }
 
 TEST(PlayCommands, ClockCommandsLimitTheSearch)
@@ -316,6 +455,98 @@ TEST(PlayConsole, PromptAndBoardDisplay)
     EXPECT_NE(engine.raw().find("B<1>-> "), std::string::npos);
 }
 
+// Leaving edit mode by "quit" says nothing about the position left behind.
+TEST(PlayConsole, QuitOutOfEditModeIsSilent)
+{
+    Workdir dir;
+    Engine engine(dir);
+    for (const char* c : {"edit", "#", "Ke1"})
+        engine.send(c);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Illegal position")) << engine.raw();
+    EXPECT_FALSE(any_line_contains(engine.lines(), "errors found")) << engine.raw();
+}
+
+// The prompt asks for a command only while none is waiting: lines that come
+// in one go get one prompt between them at most, never one each.
+TEST(PlayConsole, NoPromptWhileACommandIsPending)
+{
+    Workdir dir;
+    Engine engine(dir);
+    std::string batch;
+    for (int i = 0; i < 40; i++)
+        batch += "force\n";
+    engine.send(batch + "d");
+    ASSERT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -")) << engine.raw();
+    quit_cleanly(engine);
+    size_t prompts = 0;
+    for (size_t at = engine.raw().find("W<1>-> "); at != std::string::npos; at = engine.raw().find("W<1>-> ", at + 1))
+        prompts++;
+    EXPECT_LT(prompts, 20u) << engine.raw();
+}
+
+// After its own move the engine books the time it used: the clock loses the
+// elapsed time and 200 ms, gains the increment, and one move less is left.
+TEST(PlayConsole, ClockBookingAfterTheEnginesMove)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("post");
+    engine.send("level 40 1 3");
+    // Start-up must not count as thinking time: wait until the engine reads.
+    engine.send("d");
+    ASSERT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -")) << engine.raw();
+    const auto start = std::chrono::steady_clock::now();
+    engine.send("go");
+    ASSERT_TRUE(engine.wait_for_prefix("Computer's move: ", 30000)) << engine.raw();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto left = engine.wait_for_prefix("Moves left: ");
+    ASSERT_TRUE(left) << engine.raw();
+    EXPECT_EQ(*left, "Moves left: 39");
+    const auto clock = engine.wait_for_prefix("Clock: ");
+    ASSERT_TRUE(clock) << engine.raw();
+    int minutes = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(clock->c_str(), "Clock: %d:%d", &minutes, &seconds), 2) << *clock;
+    const double expected = 60.0 - elapsed - 0.2 + 3.0;
+    EXPECT_NEAR(minutes * 60 + seconds, expected, 2.0) << *clock;
+    quit_cleanly(engine);
+}
+
+// A draw offer from the opponent while the engine stands worse is accepted:
+// an interface gets "offer draw" before the move, a server "tellics draw",
+// the console the acceptance.
+TEST(PlayProtocol, DrawOfferOutput)
+{
+    const char* lost = "setboard 4k3/8/8/8/8/8/4q3/K7 w - - 0 1";
+    {
+        Workdir dir;
+        Engine engine(dir);
+        start_xboard2(engine);
+        for (const char* c : {lost, "draw", "sd 2", "go"})
+            engine.send(c);
+        EXPECT_TRUE(engine.wait_for_line("offer draw")) << engine.raw();
+        EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+        // Without an offer nothing is offered.
+        for (const char* c : {"force", lost, "go"})
+            engine.send(c);
+        EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+        engine.send("ics freechess.org");
+        for (const char* c : {"force", lost, "draw", "go"})
+            engine.send(c);
+        EXPECT_TRUE(engine.wait_for_line("tellics draw")) << engine.raw();
+        quit_cleanly(engine);
+        EXPECT_EQ(lines_starting(engine.lines(), "offer draw").size(), 1u) << engine.raw();
+    }
+    Workdir dir;
+    Engine engine(dir);
+    for (const char* c : {lost, "draw", "sd 2", "go"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_line("Draw offer accepted")) << engine.raw();
+    quit_cleanly(engine);
+}
+
 TEST(PlayConsole, CommandsOfTheConsoleOnly)
 {
     Workdir dir;
@@ -366,6 +597,9 @@ TEST(PlayConsole, OwnMoveWithBoardAndStatistics)
         engine.send("go");
         const auto move = engine.wait_for_prefix("Computer's move: ");
         ASSERT_TRUE(move) << engine.raw();
+        // The prompt comes only while no command is waiting: let it come first.
+        for (int i = 0; i < 200 && engine.raw().find("W<2>-> ") == std::string::npos; i++)
+            engine.wait_for([](const std::string&) { return false; }, 50);
         engine.send("bk");
         EXPECT_TRUE(engine.wait_for_line(" Out of book")) << engine.raw();
         quit_cleanly(engine);
@@ -399,6 +633,28 @@ TEST(PlayProtocol, KibitzOnAChessServer)
     EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
     quit_cleanly(engine);
     EXPECT_EQ(lines_starting(engine.lines(), "tellall").size(), 2u) << engine.raw();
+}
+
+// The kibitz line of a mate: the mate distance in moves and the markers of
+// the position (the fifty-move count).
+TEST(PlayProtocol, KibitzOfAMate)
+{
+    Workdir dir;
+    Engine engine(dir);
+    start_xboard2(engine);
+    engine.send("setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 70 80");
+    engine.send("ics freechess.org");
+    engine.send("name ZorvaTest");
+    engine.send("sd 3");
+    engine.send("go");
+    const auto line = engine.wait_for(
+        [](const std::string& l) { return l.rfind("tellall ", 0) == 0 && l.find(" knps)") != std::string::npos; });
+    ASSERT_TRUE(line) << engine.raw();
+    EXPECT_NE(line->find("). MATE1 ("), std::string::npos) << *line;
+    EXPECT_NE(line->find(" knps) Fifty=35 1. Ra1-a8"), std::string::npos) << *line;
+    EXPECT_EQ(line->find("<rep>"), std::string::npos) << *line;
+    EXPECT_TRUE(engine.wait_for_line("move a1a8")) << engine.raw();
+    quit_cleanly(engine);
 }
 
 TEST(PlaySave, AppendsGamesThatStayValidPgn)
@@ -513,6 +769,28 @@ TEST(PlayFaults, TableSizesOutOfRangeAreRefusedAtRunTime)
     EXPECT_TRUE(engine.wait_for_line("hash - Hashtable size out of range")) << engine.raw();
     EXPECT_TRUE(engine.wait_for_line("shash - Hashtable size out of range")) << engine.raw();
     EXPECT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq")) << engine.raw();
+    quit_cleanly(engine);
+}
+
+// A table the machine cannot give at run time is refused; the engine keeps
+// the table it had and plays on.
+TEST(PlayFaults, AHashSizeTheMachineCannotGiveKeepsTheOldTable)
+{
+    Workdir dir;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t{3000000} * 1024;  // inherited by the program only
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
+    Engine engine(dir);
+    setrlimit(RLIMIT_AS, &saved);
+    engine.send("hash 8000000");
+    EXPECT_TRUE(engine.wait_for_line("hash - Memory allocation failed")) << engine.raw();
+    engine.send("shash 8000000");
+    EXPECT_TRUE(engine.wait_for_line("shash - Memory allocation failed")) << engine.raw();
+    engine.send("sd 3");
+    engine.send("go");
+    EXPECT_TRUE(engine.wait_for_prefix("Computer's move: ")) << engine.raw();
     quit_cleanly(engine);
 }
 

@@ -157,12 +157,24 @@ TEST_F(SettingsTest, NamesAndPaths)
     EXPECT_STREQ(addlrnfile[1], "");
 }
 
-TEST_F(SettingsTest, AnOverLongLineIsRefusedWhole)
+TEST_F(SettingsTest, AnOverLongLineIsCutAndItsTailNeverTakenForAKey)
 {
-    // Cut at 511 characters, the tail would read as a line of its own.
+    // A long list of tablebase folders: the first 511 characters are the line.
+    std::string folders;
+    while (folders.size() < 600)
+        folders += "/srv/tb/set" + std::to_string(folders.size()) + ";";
+    read("tbpath " + folders + "\nshash 128\n");
+    EXPECT_EQ(std::string(tbpath), folders.substr(0, 511 - 7));
+    EXPECT_EQ(shash, 128);
+
+    // The tail would read as a line of its own that a key takes.
     read(std::string(511, 'x') + "hash 4096\nshash 128\n");
     EXPECT_EQ(hash, 2048);
     EXPECT_EQ(shash, 128);
+
+    // A bare key sets the empty text.
+    read("tbpath\n");
+    EXPECT_STREQ(tbpath, "");
 }
 
 TEST_F(SettingsTest, ReaderOwnedValuesAreResetEvenWithoutAFile)

@@ -207,3 +207,19 @@ TEST(Qgen, NoContactChecksFromARookThatJustArrived)
     const auto settled = generated_after("4k3/p2R4/8/8/8/8/P7/4K3 w - - 0 1", king, pawn);
     EXPECT_TRUE(contains(settled, "d7e7"));
 }
+
+// At the end of the move stack the generator stops at the last entry and
+// says that moves were dropped.
+TEST(Qgen, StopsAtTheEndOfTheMoveStack)
+{
+    set_position("4k3/8/2p1p3/3p1p2/4P3/8/8/4K3 w - - 0 1");
+    fresh_evaluate();
+    gen_qmoves(0);
+    ASSERT_GE(first_move[1] - first_move[0], 2);  // both pawn captures
+    EXPECT_EQ(moves_dropped, 0);
+    first_move[0] = move_stack_size - 1;
+    gen_qmoves(0);
+    EXPECT_EQ(first_move[1], move_stack_size);
+    EXPECT_EQ(moves_dropped, 1);
+    first_move[0] = 0;
+}

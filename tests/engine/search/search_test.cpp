@@ -410,6 +410,34 @@ TEST_F(SearchTest, QuiescenceOutsideAThinkNeverJumps)
     EXPECT_TRUE(snapshot() == before);
 }
 
+// A ply whose moves do not fit on the move stack is a leaf: an empty or cut
+// list must never read as mate or stalemate.
+TEST_F(SearchTest, AFullMoveStackMakesALeafNotAMate)
+{
+    // White in check with a free capture of the checker; Black is far ahead
+    // on the board too, so no score here comes near a mate.
+    const char* in_check_fen = "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1";
+    const char* quiet_fen = "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1";
+    max_stop_time = now_ms() + 60000;
+    for (const char* fen : {in_check_fen, quiet_fen}) {
+        for (int room : {0, 1}) {
+            set_position(fen);
+            qsearch_root_ply = 0;
+            first_move[0] = move_stack_size - room;
+            const int32_t q = quiesce(-32000, 32000);
+            EXPECT_GT(q, -30000) << fen << " room " << room;
+            EXPECT_LT(q, 30000) << fen << " room " << room;
+            first_move[0] = move_stack_size - room;
+            const int32_t s = search(-32000, 32000, 2 * 256, 0);
+            EXPECT_GT(s, -30000) << fen << " room " << room;
+            EXPECT_LT(s, 30000) << fen << " room " << room;
+            first_move[0] = 0;
+            ply = 0;
+            gen_moves();
+        }
+    }
+}
+
 TEST_F(SearchTest, ThinkingLinesNearTheEndOfTheGameStack)
 {
     set_position(start_fen);
