@@ -162,6 +162,21 @@ public:
         return wait_for([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, timeout_ms);
     }
 
+    // Waits until the output so far holds `text` anywhere, a line or not (the
+    // console prompt ends no line).
+    bool wait_for_text(const std::string& text, int timeout_ms = 10000)
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
+        while (raw_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || !read_some(static_cast<int>(left)))
+                return false;
+        }
+        return true;
+    }
+
     // Exit code, -2 when killed by a signal, -1 when still running at the time-out.
     int wait_exit(int timeout_ms = 10000)
     {

@@ -446,13 +446,14 @@ TEST(PlayConsole, PromptAndBoardDisplay)
         "   a b c d e f g h    White to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"};
     for (const std::string& line : board)
         EXPECT_TRUE(engine.wait_for_line(line)) << line << "\n" << engine.raw();
+    // The prompt comes only while no command is waiting: let each come first.
+    EXPECT_TRUE(engine.wait_for_text("W<1>-> ")) << engine.raw();
     engine.send("force");
     engine.send("e2e4");
+    EXPECT_TRUE(engine.wait_for_text("B<1>-> ")) << engine.raw();
     engine.send("protover 2");
     EXPECT_TRUE(engine.wait_for_line("  - Command not accepted")) << engine.raw();
     quit_cleanly(engine);
-    EXPECT_NE(engine.raw().find("W<1>-> "), std::string::npos);
-    EXPECT_NE(engine.raw().find("B<1>-> "), std::string::npos);
 }
 
 // Leaving edit mode by "quit" says nothing about the position left behind.
@@ -598,8 +599,7 @@ TEST(PlayConsole, OwnMoveWithBoardAndStatistics)
         const auto move = engine.wait_for_prefix("Computer's move: ");
         ASSERT_TRUE(move) << engine.raw();
         // The prompt comes only while no command is waiting: let it come first.
-        for (int i = 0; i < 200 && engine.raw().find("W<2>-> ") == std::string::npos; i++)
-            engine.wait_for([](const std::string&) { return false; }, 50);
+        EXPECT_TRUE(engine.wait_for_text("W<2>-> ")) << engine.raw();
         engine.send("bk");
         EXPECT_TRUE(engine.wait_for_line(" Out of book")) << engine.raw();
         quit_cleanly(engine);
