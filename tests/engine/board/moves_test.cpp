@@ -263,7 +263,7 @@ TEST(FatalErrors, MessageIsPrintedBeforeTheExit)
 // message of what takeback found.
 TEST(FatalErrors, TakebackOfACorruptRecord)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    GTEST_FLAG_SET(death_test_style, program_command::death_test_style);
     struct Corruption {
         const char* fen;
         const char* move;

@@ -777,6 +777,23 @@ TEST(PlayFaults, TableSizesOutOfRangeAreRefusedAtRunTime)
 TEST(PlayFaults, AHashSizeTheMachineCannotGiveKeepsTheOldTable)
 {
     Workdir dir;
+    if constexpr (sizeof(void*) == 4) {
+        // A 32-bit program runs out of address space by itself (and one run
+        // under an emulator could not be limited from outside): a second
+        // 1.5 GB table cannot stand beside the first and the pawn table while
+        // it is being made.
+        Engine engine(dir);
+        engine.send("hash 2000000");
+        engine.send("shash 1500000");
+        EXPECT_TRUE(engine.wait_for_line("Pawn Evaluation Hashtables set to 786432 kbytes")) << engine.raw();
+        engine.send("hash 1999999");
+        EXPECT_TRUE(engine.wait_for_line("hash - Memory allocation failed")) << engine.raw();
+        engine.send("sd 3");
+        engine.send("go");
+        EXPECT_TRUE(engine.wait_for_prefix("Computer's move: ", 30000)) << engine.raw();
+        quit_cleanly(engine);
+        return;
+    }
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
     rlimit low = saved;

@@ -239,7 +239,7 @@ Bytes two_byte_file(uint64_t entries)
 
 TEST_F(Registry, CompressedTwoByteTablesAndSplitExtentsAreSizedByTheirEntries)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, program_command::death_test_style);
     const uint64_t krnknn = tb_descriptors[table_id("krnknn")].entries[0];
     const uint64_t krnkbn = tb_descriptors[table_id("krnkbn")].entries[0];
     const uint64_t full = uint64_t(1) << 30, rest = krnkbn % full;
