@@ -41,6 +41,12 @@ void Database::ResetState() {
 
 bool Database::Close() {
     open = false;
+    // Like the files, the lock goes for every copy sharing it.
+    if (writerLock && *writerLock >= 0) {
+        osClose(*writerLock);
+        *writerLock = -1;
+    }
+    writerLock.reset();
     header.Close();
     games.Close();
     locations.Close();
@@ -109,7 +115,7 @@ bool Database::CreateSet(const std::string& baseName, bool positionIndex, bool p
     if (games.Open(FileName(".fgf").c_str(), kCreate) || games.Write32(1))
         return fail();
     gamesVersion = 1;
-    if (locations.Open(FileName(".fgr").c_str(), kCreate) || locations.Write32(0))
+    if (locations.Open(FileName(".fgr").c_str(), kCreate) || LockWriter() || locations.Write32(0))
         return fail();
     locationsWord = 0;
     if (posState == kIndexPresent && posIndex.Create(FileName(".fpi").c_str(), 0))
@@ -130,9 +136,12 @@ bool Database::Open(const char* baseName, bool write) {
         return true;
     name = std::string(baseName).substr(0, kMaxName);
     // A replacement of the files that was cut short is finished first, so
-    // that the set opened is always one complete set.
-    if (finishDatabaseReplace(name))
+    // that the set opened is always one complete set. Only a writer moves
+    // files; a reader is refused a set that is half old and half new.
+    if (write ? finishDatabaseReplace(name) : databaseReplacePending(name)) {
+        std::cerr << "ERROR: Database " << name << " is in the middle of a replacement" << std::endl;
         return true;
+    }
     open = true;
     auto fail = [this] {
         Close();
@@ -170,7 +179,8 @@ bool Database::Open(const char* baseName, bool write) {
     if (gamesVersion <= 0)
         std::cerr << "WARNING: gamesfile is using an older format. Rebuild the database to correct this"
                   << std::endl;
-    if (locations.Open(FileName(".fgr").c_str(), kOpenReadWrite) || locations.Read32(v) || v > 0)
+    if (locations.Open(FileName(".fgr").c_str(), kOpenReadWrite) || (write && LockWriter()) ||
+        locations.Read32(v) || v > 0)
         return fail();
     locationsWord = v;
 
@@ -234,6 +244,24 @@ bool Database::Rename(const char* newName) {
             osRename(from.c_str(), (target + kDatabaseExtensions[e]).c_str());
     }
     return Open(target.c_str(), true);
+}
+
+// Two writers would both append at what each takes for the end and both
+// count the header up: games are lost while every save reports success.
+// Writers therefore exclude each other through a lock on the locations file;
+// readers lock only the header, shared, and go on reading beside a writer.
+bool Database::LockWriter() {
+    const int fd = osOpen(FileName(".fgr").c_str(), OsAccess::Read, false, false, true);
+    if (fd < 0) {
+        std::cerr << "ERROR: Database " << name << " is open for writing elsewhere" << std::endl;
+        return true;
+    }
+    writerLock = std::shared_ptr<int>(new int(fd), [](int* held) {
+        if (*held >= 0)
+            osClose(*held);
+        delete held;
+    });
+    return false;
 }
 
 std::string Database::TempName(const char* prefix) const {

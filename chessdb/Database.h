@@ -168,6 +168,8 @@ private:
     // 0 at the end or at a game that cannot be read.
     int NextMatch(IndexFile* index, int& nextScan, const std::function<bool(Game&)>& matches);
     void NewStatistics(bool perMove);
+    // Takes the lock that keeps a second writer out of this set.
+    bool LockWriter();
     // Name of a temporary set made beside this database.
     std::string TempName(const char* prefix) const;
 
@@ -205,4 +207,7 @@ private:
     uint8_t playerState;
     std::shared_ptr<NodeStatistics> stats;
     std::shared_ptr<List<MoveStatistics>> moveStats;
+    // Held while the set is open for writing (shared by copies): the lock on
+    // the locations file, which readers never lock.
+    std::shared_ptr<int> writerLock;
 };

@@ -200,8 +200,11 @@ bool Database::Doubles() {
     const std::string sumName = TempName("__TMPDOU_") + ".fgi";
     if (sums.Create(sumName.c_str(), clampExpected(nrGames)))
         return true;
+    // The games removed by earlier runs are kept: a "deleted" set that is
+    // there but will not open (locked, damaged) is never made anew.
     Database removed;
-    if (removed.Open("deleted", true) && removed.Create("deleted", false, true)) {
+    if (removed.Open("deleted", true) &&
+        (anyDatabaseFileExists("deleted") || removed.Create("deleted", false, true))) {
         sums.Delete();
         return true;
     }

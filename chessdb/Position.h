@@ -37,6 +37,9 @@ public:
     bool SetFEN(const char* fen);
     // No clocks. Static buffer, overwritten by the next call.
     const char* GetFEN() const;
+    // Half-moves since the last capture or pawn move, as the FEN gave it and
+    // the moves played since have counted it.
+    int HalfmoveClock() const;
     // Chess960 start by its standard number; a number outside 1..960 leaves
     // the position alone and still answers false (stored games rely on it).
     bool SetNr(int nr);
