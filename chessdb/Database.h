@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "chessdb/Exported.h"
 #include "chessdb/File32.h"
 #include "chessdb/File64.h"
 #include "chessdb/IndexFile.h"
@@ -61,12 +62,12 @@ public:
     bool DeleteDB();
     // Renames the set on disk and opens it under the new name.
     bool Rename(const char* newName);
-    bool isOpen() const { return open; }
-    int GetNrGames() const { return static_cast<int>(nrGames); }
-    int GetNrDeleted() const { return static_cast<int>(nrDeleted); }
-    const char* Name() const { return name.c_str(); }
-    int PositionIndexState() const { return posState; }
-    int PlayerIndexState() const { return playerState; }
+    CHESSDB_EXPORTED bool isOpen() const { return open; }
+    CHESSDB_EXPORTED int GetNrGames() const { return static_cast<int>(nrGames); }
+    CHESSDB_EXPORTED int GetNrDeleted() const { return static_cast<int>(nrDeleted); }
+    CHESSDB_EXPORTED const char* Name() const { return name.c_str(); }
+    CHESSDB_EXPORTED int PositionIndexState() const { return posState; }
+    CHESSDB_EXPORTED int PlayerIndexState() const { return playerState; }
 
     // Stores the game as the next number. When a game was fetched with Get
     // (and not released with UnGet), that game is marked deleted: fetching,
@@ -95,8 +96,8 @@ public:
     // Results of the games found by the running search; none before the
     // first search. The per-move list exists for position and filter
     // searches only.
-    const NodeStatistics* GetStatistics() const { return stats.get(); }
-    List<MoveStatistics>* GetMoveStatistics() const { return moveStats.get(); }
+    CHESSDB_EXPORTED const NodeStatistics* GetStatistics() const { return stats.get(); }
+    CHESSDB_EXPORTED List<MoveStatistics>* GetMoveStatistics() const { return moveStats.get(); }
 
     // Maintenance.
     bool PosIndex(bool on);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "chessdb/Exported.h"
 #include "chessdb/File.h"
 #include "chessdb/FileLoc.h"
 
@@ -60,9 +61,9 @@ public:
 
     bool Optimize();
 
-    const char* Name() const { return name; }
-    uint32_t Flags() const { return flags; }
-    int32_t Buckets() const { return buckets; }
+    CHESSDB_EXPORTED const char* Name() const { return name; }
+    CHESSDB_EXPORTED uint32_t Flags() const { return flags; }
+    CHESSDB_EXPORTED int32_t Buckets() const { return buckets; }
 
 private:
     bool Wide() const { return (flags & kWide) != 0; }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "chessdb/Exported.h"
+
 // A bare move: two library squares (a8 = 0 ... h1 = 63) and a colourless
 // promotion code (0, knight 2, bishop 5, rook 6, queen 7). Castling is the
 // one move whose origin and target are both the corner on the king's side of
@@ -20,10 +22,10 @@ public:
     virtual ~Move();
     virtual void Display(std::ostream& os) const;
 
-    int32_t From() const { return from; }
-    int32_t To() const { return to; }
-    int32_t Promotion() const { return promotion; }
-    bool Initialized() const { return initialized; }
+    CHESSDB_EXPORTED int32_t From() const { return from; }
+    CHESSDB_EXPORTED int32_t To() const { return to; }
+    CHESSDB_EXPORTED int32_t Promotion() const { return promotion; }
+    CHESSDB_EXPORTED bool Initialized() const { return initialized; }
 
     // The initialised flag takes no part: a refused conversion compares by
     // its fields like any other move.

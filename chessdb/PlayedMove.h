@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chessdb/Exported.h"
 #include "chessdb/Move.h"
 
 // A move as played in one position: with what it takes to show it in
@@ -21,7 +22,7 @@ public:
     ~PlayedMove() override;
     void Display(std::ostream& os) const override;
 
-    int32_t Index() const { return index; }
+    CHESSDB_EXPORTED int32_t Index() const { return index; }
 
     // Texts in static buffers that the next call of the same operation
     // overwrites.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "chessdb/Exported.h"
 #include "chessdb/List.h"
 #include "chessdb/Move.h"
 #include "chessdb/PlayedMove.h"
@@ -46,9 +47,9 @@ public:
     // Eight letters of White's back rank from the a-file, mirrored for Black.
     bool SetSFEN(const char* backRank);
 
-    bool White2Move() const { return side == 0; }
-    bool Black2Move() const { return side == 1; }
-    int PositionVersion() const { return version; }
+    CHESSDB_EXPORTED bool White2Move() const { return side == 0; }
+    CHESSDB_EXPORTED bool Black2Move() const { return side == 1; }
+    CHESSDB_EXPORTED int PositionVersion() const { return version; }
     bool PositionVersion(int v);
     // True when every right held here is held by other with the same rook,
     // so this position can come after other in one game.
@@ -58,7 +59,7 @@ public:
     void DisplayMoves(std::ostream& os) const;
 
     uint64_t Hash64() const;
-    uint32_t Hash32() const { return static_cast<uint32_t>(Hash64()); }
+    CHESSDB_EXPORTED uint32_t Hash32() const { return static_cast<uint32_t>(Hash64()); }
 
     bool WhiteAttacks(int sq) const;
     bool BlackAttacks(int sq) const;
