@@ -11,8 +11,6 @@ constexpr int kOpenRead = 0;
 constexpr int kOpenReadWrite = File::kReadWrite | File::kBinary;
 constexpr int kCreate = File::kWrite | File::kReadWrite | File::kBinary;
 
-FileLoc at(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }
-
 }  // namespace
 
 Database::Database()
@@ -57,11 +55,11 @@ bool Database::Close() {
 }
 
 bool Database::PutHeader32(int offset, uint32_t value) {
-    return header.SeekSet(at(offset)) || header.Write32(static_cast<int>(value));
+    return header.SeekSet(locationAt(offset)) || header.Write32(static_cast<int>(value));
 }
 
 bool Database::PutHeader8(int offset, int value) {
-    return header.SeekSet(at(offset)) || header.Write8(value);
+    return header.SeekSet(locationAt(offset)) || header.Write8(value);
 }
 
 bool Database::PutStates() {
@@ -75,7 +73,7 @@ bool Database::PutCounts() {
 
 bool Database::Refresh() {
     int counts[4];
-    if (header.SeekSet(at(kOffsetGames)))
+    if (header.SeekSet(locationAt(kOffsetGames)))
         return true;
     for (int& c : counts)
         if (header.Read32(c))
@@ -93,7 +91,7 @@ bool Database::Create(const char* baseName, bool positionIndex, bool playerIdx) 
             Close();
         return true;
     }
-    return CreateSet(std::string(baseName).substr(0, kMaxName), positionIndex, playerIdx);
+    return CreateSet(std::string(baseName).substr(0, kMaxBaseName), positionIndex, playerIdx);
 }
 
 bool Database::CreateSet(const std::string& baseName, bool positionIndex, bool playerIdx) {
@@ -134,7 +132,7 @@ bool Database::Open(const char* baseName, bool write) {
     ResetState();
     if (!baseName)
         return true;
-    name = std::string(baseName).substr(0, kMaxName);
+    name = std::string(baseName).substr(0, kMaxBaseName);
     // A replacement of the files that was cut short is finished first, so
     // that the set opened is always one complete set. Only a writer moves
     // files; a reader is refused a set that is half old and half new.
@@ -220,7 +218,7 @@ bool Database::Rename(const char* newName) {
     if (!open || !newName)
         return true;
     const std::string oldName = name;
-    const std::string target = std::string(newName).substr(0, kMaxName);
+    const std::string target = std::string(newName).substr(0, kMaxBaseName);
     Close();
     // The three main files move together or not at all; the indexes follow
     // when they exist.

@@ -34,7 +34,11 @@ class Position;
 class Database {
 public:
     // Longest base name kept; a longer one is cut.
-    static constexpr int kMaxName = 80;
+    static constexpr int kMaxBaseName = 80;
+    // The older name of the same limit, kept for the callers that use it.
+    static constexpr int kMaxName = kMaxBaseName;
+    // Longest player name a player search keeps.
+    static constexpr int kMaxPlayerName = 80;
     static constexpr int kHeaderSize = 22;
 
     enum IndexState : uint8_t {

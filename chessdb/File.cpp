@@ -22,7 +22,7 @@ bool File::StoreName(const char* newName) {
     if (!newName)
         return true;
     std::size_t len = std::strlen(newName);
-    if (len > static_cast<std::size_t>(kMaxName))
+    if (len > static_cast<std::size_t>(kMaxPathLength))
         return true;
     std::memcpy(name, newName, len + 1);
     return false;

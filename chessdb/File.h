@@ -23,7 +23,9 @@ public:
 
     // Longest name a file object keeps. A longer one is refused rather than
     // cut, so that no operation ever touches a file of a shortened name.
-    static constexpr int kMaxName = 255;
+    static constexpr int kMaxPathLength = 255;
+    // The older name of the same limit, kept for the callers that use it.
+    static constexpr int kMaxName = kMaxPathLength;
 
     File();
     File(const File& other);
@@ -87,5 +89,5 @@ protected:
     bool PutNumber(uint64_t v, int n);
     bool GetNumber(uint64_t& v, int n);
 
-    char name[kMaxName + 1];
+    char name[kMaxPathLength + 1];
 };

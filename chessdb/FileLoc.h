@@ -38,3 +38,7 @@ private:
     int32_t high;
     int32_t position;
 };
+
+// The location of a byte offset in a file, in the 64-bit form that both kinds
+// of file take.
+inline FileLoc locationAt(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }

@@ -15,8 +15,6 @@ namespace {
 constexpr int kEntrySize = 7;
 constexpr uint32_t kValueMask = 0xFFFFFF;
 
-FileLoc at(int64_t pos) { return FileLoc(static_cast<uint64_t>(pos)); }
-
 // Spare slots of an optimised block: enough that entries added afterwards
 // seldom need a block of their own. Single precision on every build, so that
 // the 32-bit x87 program writes the same capacities.
@@ -83,7 +81,7 @@ bool IndexFile::StoreName(const char* newName) {
     if (!newName)
         return false;  // a missing name keeps the current one
     std::size_t len = std::strlen(newName);
-    if (len > static_cast<std::size_t>(File::kMaxName))
+    if (len > static_cast<std::size_t>(File::kMaxPathLength))
         return true;
     std::memcpy(name, newName, len + 1);
     return false;
@@ -108,7 +106,7 @@ bool IndexFile::Flush() { return !file || file->Flush(); }
 bool IndexFile::IsOpen() const { return file && file->IsOpen(); }
 
 bool IndexFile::Rename(const char* newName) {
-    if (!newName || std::strlen(newName) > static_cast<std::size_t>(File::kMaxName))
+    if (!newName || std::strlen(newName) > static_cast<std::size_t>(File::kMaxPathLength))
         return true;
     if (osRename(name, newName))
         return true;
@@ -208,7 +206,7 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
     int64_t link = 8 + int64_t{b} * w;  // where the last stored location came from
     if (cached.IsInitialized()) {
         block = cached;
-    } else if (file->SeekSet(at(link)) || file->ReadLoc(block)) {
+    } else if (file->SeekSet(locationAt(link)) || file->ReadLoc(block)) {
         return true;
     }
 
@@ -222,7 +220,7 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
             FileLoc fresh;
             if (file->SeekEnd(0) || file->Location(fresh) || file->Write32(kAppendedCapacity) ||
                 file->Write32(0) || file->SeekCur(kAppendedCapacity * kEntrySize) || file->WriteLoc() ||
-                file->SeekSet(at(link)) || file->WriteLoc(fresh))
+                file->SeekSet(locationAt(link)) || file->WriteLoc(fresh))
                 return true;
             block = fresh;
             cached = fresh;
@@ -233,7 +231,7 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
             break;
         link = block.Value() + 8 + int64_t{cap} * kEntrySize;
         FileLoc next;
-        if (file->SeekSet(at(link)) || file->ReadLoc(next))
+        if (file->SeekSet(locationAt(link)) || file->ReadLoc(next))
             return true;
         // Blocks are appended, so a chain only ever runs towards the end of
         // the file; anything else is damage and would loop.
@@ -244,9 +242,9 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
     }
     // Entry first, count second: an interrupted add leaves the old count.
     const int64_t base = block.Value();
-    if (file->SeekSet(at(base + 8 + int64_t{used} * kEntrySize)) ||
+    if (file->SeekSet(locationAt(base + 8 + int64_t{used} * kEntrySize)) ||
         file->Write32(static_cast<int>(key)) || file->Write24(value) ||
-        file->SeekSet(at(base + 4)) || file->Write32(used + 1))
+        file->SeekSet(locationAt(base + 4)) || file->Write32(used + 1))
         return true;
     return false;
 }
@@ -268,7 +266,7 @@ bool IndexFile::StartSearch(uint32_t key, uint32_t mask) {
     if (!IsOpen() || buckets < 1)
         return false;
     const uint32_t b = key & static_cast<uint32_t>(buckets - 1);
-    if (file->SeekSet(at(8 + int64_t{b} * LocSize())) || file->ReadLoc(current)) {
+    if (file->SeekSet(locationAt(8 + int64_t{b} * LocSize())) || file->ReadLoc(current)) {
         current = FileLoc();
         return false;
     }
@@ -398,7 +396,7 @@ bool IndexFile::Optimize() {
         progress(b, newBuckets, "\r");
         const int old = b & (buckets - 1);
         FileLoc block;
-        if (file->SeekSet(at(8 + int64_t{old} * oldW)) || file->ReadLoc(block))
+        if (file->SeekSet(locationAt(8 + int64_t{old} * oldW)) || file->ReadLoc(block))
             return abandon();
         if (!block.IsInitialized())
             continue;
@@ -417,7 +415,7 @@ bool IndexFile::Optimize() {
                     entries.emplace_back(key, value);
             }
             FileLoc next;
-            if (file->SeekSet(at(block.Value() + 8 + int64_t{cap} * kEntrySize)) || file->ReadLoc(next))
+            if (file->SeekSet(locationAt(block.Value() + 8 + int64_t{cap} * kEntrySize)) || file->ReadLoc(next))
                 return abandon();
             if (next.IsInitialized() && next.Value() <= block.Value())
                 return abandon();
@@ -434,7 +432,7 @@ bool IndexFile::Optimize() {
         }
         for (int32_t i = n; i < cap && !failed; i++)
             failed = temp->Write32(0) || temp->Write24(0);
-        if (failed || temp->WriteLoc() || temp->SeekSet(at(8 + int64_t{b} * newW)) ||
+        if (failed || temp->WriteLoc() || temp->SeekSet(locationAt(8 + int64_t{b} * newW)) ||
             temp->WriteLoc(fresh))
             return abandon();
     }

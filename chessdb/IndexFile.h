@@ -74,7 +74,7 @@ private:
     bool EnterBlock();
     bool ReadEntry(uint32_t& key, uint32_t& value);
 
-    char name[File::kMaxName + 1];
+    char name[File::kMaxPathLength + 1];
     std::shared_ptr<File> file;
     uint32_t flags;
     int32_t buckets;
