@@ -144,7 +144,7 @@ TEST_F(Maintenance, RebuildRenumbersTheLiveGamesBesideTheDatabase) {
     EXPECT_EQ(check.GetNrGames(), 7);
 }
 
-TEST_F(Maintenance, DoublesKeepsTheLowerNumber) {
+TEST_F(Maintenance, DoublesKeepsTheLowerNumberAndTheDeletedDatabase) {
     ChildResult r = runChild([&] {
         if (chdir(dir.path().c_str()) != 0)
             return 1;
@@ -163,39 +163,22 @@ TEST_F(Maintenance, DoublesKeepsTheLowerNumber) {
         Database removed;
         if (removed.Open("deleted", true))
             return 4;
-        return flags == 1 && db.GetNrDeleted() == 1 && removed.GetNrGames() == 1 ? 0 : 5;
-    });
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("Examined 3/3, deleted 1 games\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("__TMPDOU_" + std::to_string(getpid()) + ".fgi")));
-}
-
-// The "deleted" database keeps what earlier runs removed: one that is there
-// but will not open is reported, never made anew.
-TEST_F(Maintenance, DoublesNeverWipesTheDeletedDatabase) {
-    ChildResult r = runChild([&] {
-        if (chdir(dir.path().c_str()) != 0)
-            return 1;
-        Database db;
-        if (db.Create("games", true, false))
-            return 2;
-        Game a = makeGame({"e4", "e5", "Nf3"});
-        for (int i = 0; i < 2; i++) {
-            db.Save(a);
-            db.UnGet();
-        }
-        if (db.Doubles())
-            return 3;
+        if (flags != 1 || db.GetNrDeleted() != 1 || removed.GetNrGames() != 1)
+            return 5;
+        removed.Close();
+        // The "deleted" database keeps what earlier runs removed: one that
+        // is there but will not open is reported, never made anew.
         const std::vector<unsigned char> kept = readBytes("deleted.fgf");
-        // The header is damaged: the set no longer opens.
         writeBytes("deleted.fdb", {1, 0, 0});
         db.Save(a);
         db.UnGet();
         if (!db.Doubles())
-            return 4;
-        return readBytes("deleted.fgf") == kept && kept.size() > 4 ? 0 : 5;
+            return 6;
+        return readBytes("deleted.fgf") == kept && kept.size() > 4 ? 0 : 7;
     });
     EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Examined 3/3, deleted 1 games\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("__TMPDOU_" + std::to_string(getpid()) + ".fgi")));
 }
 
 TEST_F(Maintenance, ImportsReportWhatTheyCannotRead) {
