@@ -244,6 +244,14 @@ bool Database::Rename(const char* newName) {
     return Open(target.c_str(), true);
 }
 
+bool Database::BatchIndexes(bool on) {
+    bool failed = false;
+    for (IndexFile* index : {&posIndex, &playerIndex})
+        if (index->IsOpen())
+            failed = (on ? index->BeginBatch() : index->EndBatch()) || failed;
+    return failed;
+}
+
 // Two writers would both append at what each takes for the end and both
 // count the header up: games are lost while every save reports success.
 // Writers therefore exclude each other through a lock on the locations file;

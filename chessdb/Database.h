@@ -173,6 +173,9 @@ private:
     // 0 at the end or at a game that cannot be read.
     int NextMatch(IndexFile* index, int& nextScan, const std::function<bool(Game&)>& matches);
     void NewStatistics(bool perMove);
+    // Gathers index entries and writes them a bucket at a time (on), or
+    // writes what was gathered and goes back to one write per entry (off).
+    bool BatchIndexes(bool on);
     // Takes the lock that keeps a second writer out of this set.
     bool LockWriter();
     // Name of a temporary set made beside this database.

@@ -145,6 +145,8 @@ bool Database::Rebuild(int expected) {
     };
     if (temp.CreateSet(tempBase, wantPos, wantPlayer))
         return abandon();
+    // The new set's indexes are written by its flush below.
+    temp.BatchIndexes(true);
     // The expected number is one of games, as the reindex counts them: a
     // hundred position entries and two player entries a game. Taken as a
     // number of entries it would put a large import's whole position index

@@ -1,5 +1,6 @@
 #include "chessdb/IndexFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int kEntrySize = 7;
+// Entries a batch gathers before it writes them anyway (8 bytes each).
+constexpr std::size_t kBatchEntries = 1 << 18;
 constexpr uint32_t kValueMask = 0xFFFFFF;
 
 // Spare slots of an optimised block: enough that entries added afterwards
@@ -46,7 +49,7 @@ IndexFile::IndexFile()
 IndexFile::IndexFile(const IndexFile& other)
     : file(other.file), flags(other.flags), buckets(other.buckets), searchKey(other.searchKey),
       searchMask(other.searchMask), current(other.current), capacity(other.capacity),
-      position(other.position), count(other.count), bucketCache(other.bucketCache) {
+      position(other.position), count(other.count), bucketCache(other.bucketCache), pending(other.pending) {
     std::memcpy(name, other.name, sizeof name);
 }
 
@@ -64,6 +67,7 @@ IndexFile& IndexFile::operator=(const IndexFile& other) {
         position = other.position;
         count = other.count;
         bucketCache = other.bucketCache;
+        pending = other.pending;
     }
     return *this;
 }
@@ -92,6 +96,15 @@ void IndexFile::ResetCache() {
 }
 
 bool IndexFile::Close() {
+    const bool unwritten = WritePending();
+    pending.reset();
+    if (unwritten) {
+        if (file)
+            file->Close();
+        file.reset();
+        bucketCache.reset();
+        return true;
+    }
     if (file) {
         if (file->Close())
             return true;
@@ -101,7 +114,45 @@ bool IndexFile::Close() {
     return false;
 }
 
-bool IndexFile::Flush() { return !file || file->Flush(); }
+bool IndexFile::Flush() {
+    const bool unwritten = WritePending();
+    return !file || file->Flush() || unwritten;
+}
+
+bool IndexFile::BeginBatch() {
+    if (!IsOpen())
+        return true;
+    if (!pending)
+        pending = std::make_shared<std::vector<Entry>>();
+    return false;
+}
+
+bool IndexFile::EndBatch() {
+    const bool failed = WritePending();
+    pending.reset();
+    return failed;
+}
+
+// Entries of one bucket go out together: one walk to the chain's last block
+// and one write of its count for many entries instead of one each.
+bool IndexFile::WritePending() {
+    if (!pending || pending->empty())
+        return false;
+    std::vector<Entry> entries;
+    entries.swap(*pending);
+    if (!IsOpen() || buckets < 1)
+        return true;
+    const uint32_t mask = static_cast<uint32_t>(buckets - 1);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [mask](const Entry& a, const Entry& b) { return (a.first & mask) < (b.first & mask); });
+    bool failed = false;
+    for (std::size_t i = 0, j; i < entries.size(); i = j) {
+        for (j = i + 1; j < entries.size() && (entries[j].first & mask) == (entries[i].first & mask); j++) {
+        }
+        failed = AddRun(&entries[i], static_cast<int>(j - i)) || failed;
+    }
+    return failed;
+}
 
 bool IndexFile::IsOpen() const { return file && file->IsOpen(); }
 
@@ -196,9 +247,18 @@ bool IndexFile::Open(const char* newName) {
 bool IndexFile::AddEntry(uint32_t key, int value) {
     if (!IsOpen() || buckets < 1)
         return true;
+    if (pending) {
+        pending->emplace_back(key, value);
+        return pending->size() >= kBatchEntries && WritePending();
+    }
+    const Entry entry(key, value);
+    return AddRun(&entry, 1);
+}
+
+bool IndexFile::AddRun(const Entry* entries, int n) {
     if (!bucketCache || bucketCache->size() != static_cast<std::size_t>(buckets))
         ResetCache();
-    const uint32_t b = key & static_cast<uint32_t>(buckets - 1);
+    const uint32_t b = entries[0].first & static_cast<uint32_t>(buckets - 1);
     FileLoc& cached = (*bucketCache)[b];
     const int w = LocSize();
 
@@ -210,42 +270,50 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
         return true;
     }
 
-    int cap = 0, used = 0;
-    for (;;) {
-        if (!block.IsInitialized()) {
-            // The chain is full: append a block and link it from the stored
-            // location read last. The block goes out before the link, so an
-            // interrupted append leaves an unreachable block, never a link
-            // to nothing.
-            FileLoc fresh;
-            if (file->SeekEnd(0) || file->Location(fresh) || file->Write32(kAppendedCapacity) ||
-                file->Write32(0) || file->SeekCur(kAppendedCapacity * kEntrySize) || file->WriteLoc() ||
-                file->SeekSet(locationAt(link)) || file->WriteLoc(fresh))
+    while (n > 0) {
+        int cap = 0, used = 0;
+        for (;;) {
+            if (!block.IsInitialized()) {
+                // The chain is full: append a block and link it from the stored
+                // location read last. The block goes out before the link, so an
+                // interrupted append leaves an unreachable block, never a link
+                // to nothing.
+                FileLoc fresh;
+                if (file->SeekEnd(0) || file->Location(fresh) || file->Write32(kAppendedCapacity) ||
+                    file->Write32(0) || file->SeekCur(kAppendedCapacity * kEntrySize) || file->WriteLoc() ||
+                    file->SeekSet(locationAt(link)) || file->WriteLoc(fresh))
+                    return true;
+                block = fresh;
+                cached = fresh;
+            }
+            if (readBlockHead(*file, block, cap, used))
                 return true;
-            block = fresh;
-            cached = fresh;
+            if (used < cap)
+                break;
+            link = block.Value() + 8 + int64_t{cap} * kEntrySize;
+            FileLoc next;
+            if (file->SeekSet(locationAt(link)) || file->ReadLoc(next))
+                return true;
+            // Blocks are appended, so a chain only ever runs towards the end of
+            // the file; anything else is damage and would loop.
+            if (next.IsInitialized() && next.Value() <= block.Value())
+                return true;
+            block = next;
+            cached = next;
         }
-        if (readBlockHead(*file, block, cap, used))
+        // Entries first, count second: an interrupted add leaves the old count.
+        const int64_t base = block.Value();
+        const int k = n < cap - used ? n : cap - used;
+        if (file->SeekSet(locationAt(base + 8 + int64_t{used} * kEntrySize)))
             return true;
-        if (used < cap)
-            break;
-        link = block.Value() + 8 + int64_t{cap} * kEntrySize;
-        FileLoc next;
-        if (file->SeekSet(locationAt(link)) || file->ReadLoc(next))
+        for (int i = 0; i < k; i++)
+            if (file->Write32(static_cast<int>(entries[i].first)) || file->Write24(entries[i].second))
+                return true;
+        if (file->SeekSet(locationAt(base + 4)) || file->Write32(used + k))
             return true;
-        // Blocks are appended, so a chain only ever runs towards the end of
-        // the file; anything else is damage and would loop.
-        if (next.IsInitialized() && next.Value() <= block.Value())
-            return true;
-        block = next;
-        cached = next;
+        entries += k;
+        n -= k;
     }
-    // Entry first, count second: an interrupted add leaves the old count.
-    const int64_t base = block.Value();
-    if (file->SeekSet(locationAt(base + 8 + int64_t{used} * kEntrySize)) ||
-        file->Write32(static_cast<int>(key)) || file->Write24(value) ||
-        file->SeekSet(locationAt(base + 4)) || file->Write32(used + 1))
-        return true;
     return false;
 }
 
@@ -259,6 +327,8 @@ bool IndexFile::EnterBlock() {
 }
 
 bool IndexFile::StartSearch(uint32_t key, uint32_t mask) {
+    // A search sees every entry added before it.
+    const bool unwritten = WritePending();
     searchKey = key;
     searchMask = mask;
     current = FileLoc();
@@ -272,7 +342,7 @@ bool IndexFile::StartSearch(uint32_t key, uint32_t mask) {
     }
     if (current.IsInitialized())
         EnterBlock();
-    return false;
+    return unwritten;
 }
 
 // Reads the entry at the file position; the value comes back as the 24 bits
@@ -344,6 +414,8 @@ bool IndexFile::FindSet(int n) {
 bool IndexFile::Optimize() {
     if (!IsOpen())
         return false;
+    if (WritePending())
+        return true;
     bucketCache.reset();
     auto keepUsable = [this] {
         ResetCache();
