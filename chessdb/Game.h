@@ -1,5 +1,4 @@
-#ifndef CHESSDB_GAME_H
-#define CHESSDB_GAME_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +17,7 @@ class File;
 // FEN), its tags, a game comment and a tree of moves, with a current position
 // that walks along the tree. The position always equals the start with the
 // moves from the first node to the current node played on it.
-class Game
-{
+class Game {
 public:
     enum { StandardStart = 1, NumberedStart = 2, FENStart = 3 };
 
@@ -116,5 +114,3 @@ private:
     uint32_t checksum;
     bool checksumValid;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef CHESSDB_GAMENODE_H
-#define CHESSDB_GAMENODE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +18,7 @@ class Game;
 // variations are the other moves played from the same position as that
 // successor, each the first node of a line of its own. A node owns its move,
 // texts, successor and variations.
-class GameNode
-{
+class GameNode {
 public:
     GameNode();
     explicit GameNode(const PlayedMove& move);
@@ -98,5 +96,3 @@ private:
     static GameNode* freeStore;
     static const int memChunk = 20;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef CHESSDB_MOVE_H
-#define CHESSDB_MOVE_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
@@ -10,8 +9,7 @@
 // promotion code (0, knight 2, bishop 5, rook 6, queen 7). Castling is the
 // one move whose origin and target are both the corner on the king's side of
 // travel (h1, a1, h8, a8), in Chess960 starts too.
-class Move
-{
+class Move {
 public:
     Move();
     Move(int32_t from, int32_t to, int32_t promotion);
@@ -40,5 +38,3 @@ protected:
     int32_t promotion;
     bool initialized;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef CHESSDB_PLAYEDMOVE_H
-#define CHESSDB_PLAYEDMOVE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +8,7 @@
 
 // A move as played in one position: with what it takes to show it in
 // standard notation and to take it back. Position::PlayMove fills it.
-class PlayedMove : public Move
-{
+class PlayedMove : public Move {
 public:
     PlayedMove();
     PlayedMove(const Move& move);
@@ -55,5 +53,3 @@ private:
     static PlayedMove* freeStore;
     static const int memChunk = 20;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef CHESSDB_POSITION_H
-#define CHESSDB_POSITION_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
@@ -15,8 +14,7 @@
 // Castling rights remember their rook squares, so Chess960 positions are held
 // exactly. Operations answer false on success and true on failure; the move
 // generators, PlayMove and the exceptions named below differ.
-class Position
-{
+class Position {
 public:
     // Indexes of the castling rights and their rook squares.
     enum { WhiteASide = 0, WhiteHSide = 1, BlackASide = 2, BlackHSide = 3 };
@@ -140,5 +138,3 @@ void InitializeHashKeys();
 int str2square(const char* text);
 // Two characters in a static buffer, "??" outside the board.
 const char* squareStr(int square);
-
-#endif
