@@ -58,6 +58,26 @@ bool File::GetNumber(uint64_t& v, int n) {
     return false;
 }
 
+bool File::SeekEnd(int n) { return Seek(n, SEEK_END); }
+
+bool File::SeekCur(int n) { return Seek(n, SEEK_CUR); }
+
+bool File::SeekEndPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_END); }
+
+bool File::SeekCurPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_CUR); }
+
+bool File::Write8(int v) { return PutNumber(static_cast<uint32_t>(v), 1); }
+
+bool File::Write16(int v) { return PutNumber(static_cast<uint32_t>(v), 2); }
+
+bool File::Write24(int v) { return PutNumber(static_cast<uint32_t>(v), 3); }
+
+bool File::Write32(int v) { return PutNumber(static_cast<uint32_t>(v), 4); }
+
+bool File::Write64(uint64_t v) { return PutNumber(v, 8); }
+
+bool File::Read64(uint64_t& v) { return GetNumber(v, 8); }
+
 bool File::Read16(int& v) {
     uint64_t u;
     if (GetNumber(u, 2))
