@@ -11,8 +11,6 @@ constexpr int kOpenRead = 0;
 constexpr int kOpenReadWrite = File::kReadWrite | File::kBinary;
 constexpr int kCreate = File::kWrite | File::kReadWrite | File::kBinary;
 
-FileLoc at(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }
-
 }  // namespace
 
 Database::Database()
@@ -41,6 +39,12 @@ void Database::ResetState() {
 
 bool Database::Close() {
     open = false;
+    // Like the files, the lock goes for every copy sharing it.
+    if (writerLock && *writerLock >= 0) {
+        osClose(*writerLock);
+        *writerLock = -1;
+    }
+    writerLock.reset();
     header.Close();
     games.Close();
     locations.Close();
@@ -51,11 +55,11 @@ bool Database::Close() {
 }
 
 bool Database::PutHeader32(int offset, uint32_t value) {
-    return header.SeekSet(at(offset)) || header.Write32(static_cast<int>(value));
+    return header.SeekSet(locationAt(offset)) || header.Write32(static_cast<int>(value));
 }
 
 bool Database::PutHeader8(int offset, int value) {
-    return header.SeekSet(at(offset)) || header.Write8(value);
+    return header.SeekSet(locationAt(offset)) || header.Write8(value);
 }
 
 bool Database::PutStates() {
@@ -69,7 +73,7 @@ bool Database::PutCounts() {
 
 bool Database::Refresh() {
     int counts[4];
-    if (header.SeekSet(at(kOffsetGames)))
+    if (header.SeekSet(locationAt(kOffsetGames)))
         return true;
     for (int& c : counts)
         if (header.Read32(c))
@@ -87,7 +91,7 @@ bool Database::Create(const char* baseName, bool positionIndex, bool playerIdx) 
             Close();
         return true;
     }
-    return CreateSet(std::string(baseName).substr(0, kMaxName), positionIndex, playerIdx);
+    return CreateSet(std::string(baseName).substr(0, kMaxBaseName), positionIndex, playerIdx);
 }
 
 bool Database::CreateSet(const std::string& baseName, bool positionIndex, bool playerIdx) {
@@ -109,7 +113,7 @@ bool Database::CreateSet(const std::string& baseName, bool positionIndex, bool p
     if (games.Open(FileName(".fgf").c_str(), kCreate) || games.Write32(1))
         return fail();
     gamesVersion = 1;
-    if (locations.Open(FileName(".fgr").c_str(), kCreate) || locations.Write32(0))
+    if (locations.Open(FileName(".fgr").c_str(), kCreate) || LockWriter() || locations.Write32(0))
         return fail();
     locationsWord = 0;
     if (posState == kIndexPresent && posIndex.Create(FileName(".fpi").c_str(), 0))
@@ -128,11 +132,14 @@ bool Database::Open(const char* baseName, bool write) {
     ResetState();
     if (!baseName)
         return true;
-    name = std::string(baseName).substr(0, kMaxName);
+    name = std::string(baseName).substr(0, kMaxBaseName);
     // A replacement of the files that was cut short is finished first, so
-    // that the set opened is always one complete set.
-    if (finishDatabaseReplace(name))
+    // that the set opened is always one complete set. Only a writer moves
+    // files; a reader is refused a set that is half old and half new.
+    if (write ? finishDatabaseReplace(name) : databaseReplacePending(name)) {
+        std::cerr << "ERROR: Database " << name << " is in the middle of a replacement" << std::endl;
         return true;
+    }
     open = true;
     auto fail = [this] {
         Close();
@@ -170,7 +177,8 @@ bool Database::Open(const char* baseName, bool write) {
     if (gamesVersion <= 0)
         std::cerr << "WARNING: gamesfile is using an older format. Rebuild the database to correct this"
                   << std::endl;
-    if (locations.Open(FileName(".fgr").c_str(), kOpenReadWrite) || locations.Read32(v) || v > 0)
+    if (locations.Open(FileName(".fgr").c_str(), kOpenReadWrite) || (write && LockWriter()) ||
+        locations.Read32(v) || v > 0)
         return fail();
     locationsWord = v;
 
@@ -210,7 +218,7 @@ bool Database::Rename(const char* newName) {
     if (!open || !newName)
         return true;
     const std::string oldName = name;
-    const std::string target = std::string(newName).substr(0, kMaxName);
+    const std::string target = std::string(newName).substr(0, kMaxBaseName);
     Close();
     // The three main files move together or not at all; the indexes follow
     // when they exist.
@@ -234,6 +242,32 @@ bool Database::Rename(const char* newName) {
             osRename(from.c_str(), (target + kDatabaseExtensions[e]).c_str());
     }
     return Open(target.c_str(), true);
+}
+
+bool Database::BatchIndexes(bool on) {
+    bool failed = false;
+    for (IndexFile* index : {&posIndex, &playerIndex})
+        if (index->IsOpen())
+            failed = (on ? index->BeginBatch() : index->EndBatch()) || failed;
+    return failed;
+}
+
+// Two writers would both append at what each takes for the end and both
+// count the header up: games are lost while every save reports success.
+// Writers therefore exclude each other through a lock on the locations file;
+// readers lock only the header, shared, and go on reading beside a writer.
+bool Database::LockWriter() {
+    const int fd = osOpen(FileName(".fgr").c_str(), OsAccess::Read, false, false, true);
+    if (fd < 0) {
+        std::cerr << "ERROR: Database " << name << " is open for writing elsewhere" << std::endl;
+        return true;
+    }
+    writerLock = std::shared_ptr<int>(new int(fd), [](int* held) {
+        if (*held >= 0)
+            osClose(*held);
+        delete held;
+    });
+    return false;
 }
 
 std::string Database::TempName(const char* prefix) const {

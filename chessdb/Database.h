@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "chessdb/Exported.h"
 #include "chessdb/File32.h"
 #include "chessdb/File64.h"
 #include "chessdb/IndexFile.h"
@@ -33,7 +34,11 @@ class Position;
 class Database {
 public:
     // Longest base name kept; a longer one is cut.
-    static constexpr int kMaxName = 80;
+    static constexpr int kMaxBaseName = 80;
+    // The older name of the same limit, kept for the callers that use it.
+    static constexpr int kMaxName = kMaxBaseName;
+    // Longest player name a player search keeps.
+    static constexpr int kMaxPlayerName = 80;
     static constexpr int kHeaderSize = 22;
 
     enum IndexState : uint8_t {
@@ -61,12 +66,12 @@ public:
     bool DeleteDB();
     // Renames the set on disk and opens it under the new name.
     bool Rename(const char* newName);
-    bool isOpen() const { return open; }
-    int GetNrGames() const { return static_cast<int>(nrGames); }
-    int GetNrDeleted() const { return static_cast<int>(nrDeleted); }
-    const char* Name() const { return name.c_str(); }
-    int PositionIndexState() const { return posState; }
-    int PlayerIndexState() const { return playerState; }
+    CHESSDB_EXPORTED bool isOpen() const { return open; }
+    CHESSDB_EXPORTED int GetNrGames() const { return static_cast<int>(nrGames); }
+    CHESSDB_EXPORTED int GetNrDeleted() const { return static_cast<int>(nrDeleted); }
+    CHESSDB_EXPORTED const char* Name() const { return name.c_str(); }
+    CHESSDB_EXPORTED int PositionIndexState() const { return posState; }
+    CHESSDB_EXPORTED int PlayerIndexState() const { return playerState; }
 
     // Stores the game as the next number. When a game was fetched with Get
     // (and not released with UnGet), that game is marked deleted: fetching,
@@ -95,8 +100,8 @@ public:
     // Results of the games found by the running search; none before the
     // first search. The per-move list exists for position and filter
     // searches only.
-    const NodeStatistics* GetStatistics() const { return stats.get(); }
-    List<MoveStatistics>* GetMoveStatistics() const { return moveStats.get(); }
+    CHESSDB_EXPORTED const NodeStatistics* GetStatistics() const { return stats.get(); }
+    CHESSDB_EXPORTED List<MoveStatistics>* GetMoveStatistics() const { return moveStats.get(); }
 
     // Maintenance.
     bool PosIndex(bool on);
@@ -168,6 +173,11 @@ private:
     // 0 at the end or at a game that cannot be read.
     int NextMatch(IndexFile* index, int& nextScan, const std::function<bool(Game&)>& matches);
     void NewStatistics(bool perMove);
+    // Gathers index entries and writes them a bucket at a time (on), or
+    // writes what was gathered and goes back to one write per entry (off).
+    bool BatchIndexes(bool on);
+    // Takes the lock that keeps a second writer out of this set.
+    bool LockWriter();
     // Name of a temporary set made beside this database.
     std::string TempName(const char* prefix) const;
 
@@ -205,4 +215,7 @@ private:
     uint8_t playerState;
     std::shared_ptr<NodeStatistics> stats;
     std::shared_ptr<List<MoveStatistics>> moveStats;
+    // Held while the set is open for writing (shared by copies): the lock on
+    // the locations file, which readers never lock.
+    std::shared_ptr<int> writerLock;
 };

@@ -16,12 +16,10 @@ constexpr uint32_t kMaxIndexedGame = 0xFFFFFF;
 // The locations file is addressed with 32-bit positions, 4 bytes a game.
 constexpr uint32_t kMaxGame = 0x1FFFFFFF;
 
-FileLoc at(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }
-
 }  // namespace
 
 bool Database::GameLocation(int n, FileLoc& loc) {
-    return locations.SeekSet(at(int64_t{n} * 4)) || locations.ReadLoc(loc) || !loc.IsInitialized();
+    return locations.SeekSet(locationAt(int64_t{n} * 4)) || locations.ReadLoc(loc) || !loc.IsInitialized();
 }
 
 bool Database::SeekGame(int n) {
@@ -93,7 +91,7 @@ bool Database::FastSave(Game& game) {
     FileLoc loc;
     if (games.SeekEnd(0) || games.Location(loc) || !loc.IsInitialized())
         return true;
-    if (locations.SeekSet(at(int64_t{n} * 4)) || locations.WriteLoc(loc))
+    if (locations.SeekSet(locationAt(int64_t{n} * 4)) || locations.WriteLoc(loc))
         return true;
     if (games.SeekSet(loc) || game.DBWrite(games, gamesVersion))
         return true;
@@ -153,7 +151,7 @@ bool Database::SetDeletedByte(int n, int value) {
     FileLoc loc;
     if (GameLocation(n, loc))
         return true;
-    return games.SeekSet(at(loc.Value() + 1)) || games.Write8(value) || games.Flush();
+    return games.SeekSet(locationAt(loc.Value() + 1)) || games.Write8(value) || games.Flush();
 }
 
 bool Database::Delete(int n) {

@@ -30,6 +30,7 @@ bool Database::ImportPGN(const char* fileName) {
     const std::string tempBase = TempName("__TMPIMP_");
     Database temp;
     auto fail = [&] {
+        BatchIndexes(false);
         if (pgn)
             std::fclose(pgn);
         std::cerr << dbMessage(3) << ": " << dbMessage(14) << " " << line << std::endl;
@@ -70,6 +71,7 @@ bool Database::ImportPGN(const char* fileName) {
     }
 
     lastRead = 0;
+    BatchIndexes(true);
     int stored = 0, at;
     auto store = [&](Game& game, int) {
         const bool failed = FastSave(game);
@@ -87,5 +89,5 @@ bool Database::ImportPGN(const char* fileName) {
     std::printf("%u %s.\n", temp.nrGames, dbMessage(5));
     std::fflush(stdout);
     temp.DeleteDB();
-    return Flush();
+    return BatchIndexes(false) || Flush();
 }

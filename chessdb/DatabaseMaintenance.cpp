@@ -145,6 +145,8 @@ bool Database::Rebuild(int expected) {
     };
     if (temp.CreateSet(tempBase, wantPos, wantPlayer))
         return abandon();
+    // The new set's indexes are written by its flush below.
+    temp.BatchIndexes(true);
     // The expected number is one of games, as the reindex counts them: a
     // hundred position entries and two player entries a game. Taken as a
     // number of entries it would put a large import's whole position index
@@ -200,8 +202,11 @@ bool Database::Doubles() {
     const std::string sumName = TempName("__TMPDOU_") + ".fgi";
     if (sums.Create(sumName.c_str(), clampExpected(nrGames)))
         return true;
+    // The games removed by earlier runs are kept: a "deleted" set that is
+    // there but will not open (locked, damaged) is never made anew.
     Database removed;
-    if (removed.Open("deleted", true) && removed.Create("deleted", false, true)) {
+    if (removed.Open("deleted", true) &&
+        (anyDatabaseFileExists("deleted") || removed.Create("deleted", false, true))) {
         sums.Delete();
         return true;
     }

@@ -89,7 +89,7 @@ bool Database::StartPlayerSearch(const char* player, int side) {
     if (!player)
         return true;
     NewStatistics(false);
-    searchName = std::string(player).substr(0, kMaxName);
+    searchName = std::string(player).substr(0, kMaxPlayerName);
     const uint32_t key = playerKey(player, side);
     uint32_t mask = 0;
     for (int i = 0; i < 6 && player[i]; i++)

@@ -17,7 +17,10 @@ namespace {
 // the old counts, and it is what an open reads first.
 const int kMoveOrder[5] = {3, 4, 2, 1, 0};
 
-std::string journalName(const std::string& target) { return target + ".fxi"; }
+// A name no other file of the library takes: index temporaries end in
+// ".fxi", and a file the library did not write must never be taken for a
+// journal.
+std::string journalName(const std::string& target) { return target + ".fdb-journal"; }
 
 std::string leafName(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -68,7 +71,8 @@ bool readJournal(const std::string& path, std::string& temp, std::vector<int>& m
             return false;
         members.push_back(e);
     }
-    return true;
+    // A new set has at least the three main files, and nothing follows them.
+    return in.eof() && members.size() >= 3;
 }
 
 bool isMember(const std::vector<int>& members, int e) {
@@ -139,18 +143,28 @@ bool finishDatabaseReplace(const std::string& target) {
         return false;
     std::string leaf;
     std::vector<int> members;
-    if (!readJournal(journal, leaf, members)) {
-        // Cut short while it was written: nothing had moved yet.
-        osDelete(journal.c_str());
+    // Cut short while it was written, nothing had moved yet; a file that
+    // does not read as a journal is left as it is, whoever wrote it.
+    if (!readJournal(journal, leaf, members))
         return false;
-    }
     if (rollForward(target, databaseDirectory(target) + leaf, members))
         return true;
     osDelete(journal.c_str());
     return false;
 }
 
-bool databaseReplacePending(const std::string& target) { return databaseFileExists(journalName(target)); }
+bool databaseReplacePending(const std::string& target) {
+    std::string leaf;
+    std::vector<int> members;
+    return readJournal(journalName(target), leaf, members);
+}
+
+bool anyDatabaseFileExists(const std::string& base) {
+    for (const char* ext : kDatabaseExtensions)
+        if (databaseFileExists(base + ext))
+            return true;
+    return false;
+}
 
 void removeDatabaseFiles(const std::string& base) {
     for (const char* ext : kDatabaseExtensions)

@@ -3,7 +3,7 @@
 // process killed) the base name holds either the old set or the new one.
 //
 // The new set is first written completely under a temporary base name in
-// the same directory. A journal, base name + ".fxi", then records which
+// the same directory. A journal, base name + ".fdb-journal", then records which
 // files belong to it; from the moment the journal is complete the new set
 // counts as the database, and the renames that follow (each replacing one
 // old file in one step) are finished by whoever opens the database next
@@ -34,6 +34,9 @@ bool finishDatabaseReplace(const std::string& target);
 
 // True while a journal for target records a replacement not yet complete.
 bool databaseReplacePending(const std::string& target);
+
+// True when any of the five files of a set exists.
+bool anyDatabaseFileExists(const std::string& base);
 
 // Removes the five files of a set, whichever exist.
 void removeDatabaseFiles(const std::string& base);

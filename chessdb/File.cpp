@@ -22,7 +22,7 @@ bool File::StoreName(const char* newName) {
     if (!newName)
         return true;
     std::size_t len = std::strlen(newName);
-    if (len > static_cast<std::size_t>(kMaxName))
+    if (len > static_cast<std::size_t>(kMaxPathLength))
         return true;
     std::memcpy(name, newName, len + 1);
     return false;
@@ -57,6 +57,26 @@ bool File::GetNumber(uint64_t& v, int n) {
     v = fromLittleEndian(b, n);
     return false;
 }
+
+bool File::SeekEnd(int n) { return Seek(n, SEEK_END); }
+
+bool File::SeekCur(int n) { return Seek(n, SEEK_CUR); }
+
+bool File::SeekEndPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_END); }
+
+bool File::SeekCurPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_CUR); }
+
+bool File::Write8(int v) { return PutNumber(static_cast<uint32_t>(v), 1); }
+
+bool File::Write16(int v) { return PutNumber(static_cast<uint32_t>(v), 2); }
+
+bool File::Write24(int v) { return PutNumber(static_cast<uint32_t>(v), 3); }
+
+bool File::Write32(int v) { return PutNumber(static_cast<uint32_t>(v), 4); }
+
+bool File::Write64(uint64_t v) { return PutNumber(v, 8); }
+
+bool File::Read64(uint64_t& v) { return GetNumber(v, 8); }
 
 bool File::Read16(int& v) {
     uint64_t u;

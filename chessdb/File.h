@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "chessdb/Exported.h"
 #include "chessdb/FileLoc.h"
 
 class File {
@@ -22,7 +23,9 @@ public:
 
     // Longest name a file object keeps. A longer one is refused rather than
     // cut, so that no operation ever touches a file of a shortened name.
-    static constexpr int kMaxName = 255;
+    static constexpr int kMaxPathLength = 255;
+    // The older name of the same limit, kept for the callers that use it.
+    static constexpr int kMaxName = kMaxPathLength;
 
     File();
     File(const File& other);
@@ -35,27 +38,29 @@ public:
     virtual bool Flush() = 0;
     virtual bool IsOpen() const = 0;
     virtual bool SeekSet(FileLoc loc) = 0;
-    bool SeekEnd(int n) { return Seek(n, SEEK_END); }
-    bool SeekCur(int n) { return Seek(n, SEEK_CUR); }
+    // Every operation of a file is virtual, in this order: the order of the
+    // slots that code built against the library expects.
+    virtual bool SeekEnd(int n);
+    virtual bool SeekCur(int n);
     // Seek by n stored locations.
-    bool SeekEndPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_END); }
-    bool SeekCurPtr(int n) { return Seek(int64_t{n} * LocationSize(), SEEK_CUR); }
+    virtual bool SeekEndPtr(int n);
+    virtual bool SeekCurPtr(int n);
     virtual bool Location(FileLoc& loc) = 0;
     virtual bool ReadLoc(FileLoc& loc) = 0;
     virtual bool WriteLoc() = 0;  // a null stored location
     virtual bool WriteLoc(const FileLoc& loc) = 0;
-    bool Write8(int v) { return PutNumber(static_cast<uint32_t>(v), 1); }
-    bool Write16(int v) { return PutNumber(static_cast<uint32_t>(v), 2); }
-    bool Write24(int v) { return PutNumber(static_cast<uint32_t>(v), 3); }
-    bool Write32(int v) { return PutNumber(static_cast<uint32_t>(v), 4); }
-    bool Write64(uint64_t v) { return PutNumber(v, 8); }
+    virtual bool Write8(int v);
+    virtual bool Write16(int v);
+    virtual bool Write24(int v);
+    virtual bool Write32(int v);
+    virtual bool Write64(uint64_t v);
     // The two kinds of file differ in whether 8- and 24-bit numbers come back
     // sign-extended; the stored formats were made with each kind's reading.
     virtual bool Read8(int& v) = 0;
-    bool Read16(int& v);  // sign-extended
+    virtual bool Read16(int& v);  // sign-extended
     virtual bool Read24(int& v) = 0;
-    bool Read32(int& v);
-    bool Read64(uint64_t& v) { return GetNumber(v, 8); }
+    virtual bool Read32(int& v);
+    virtual bool Read64(uint64_t& v);
     // The characters of text, without terminator or line end.
     virtual bool WriteStr(const char* text) = 0;
     // Reads up to a line feed or a zero byte (consumed, not stored), storing
@@ -69,7 +74,7 @@ public:
     // one.
     bool Rename(const char* newName);
 
-    const char* Name() const { return name; }
+    CHESSDB_EXPORTED const char* Name() const { return name; }
 
 protected:
     // Stores name; true (and an empty name) when it is missing or too long.
@@ -86,5 +91,5 @@ protected:
     bool PutNumber(uint64_t v, int n);
     bool GetNumber(uint64_t& v, int n);
 
-    char name[kMaxName + 1];
+    char name[kMaxPathLength + 1];
 };

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "chessdb/Exported.h"
+
 class FileLoc {
 public:
     FileLoc();                          // null
@@ -14,13 +16,13 @@ public:
     void Loc64(uint32_t low, int32_t high); // (0, 0) makes the location null
     void Offset64(int offset);          // sign-extended, always initialised
 
-    bool IsInitialized() const { return (flags & kInitialized) != 0; }
-    bool Is64() const { return (flags & kWide) != 0; }
+    CHESSDB_EXPORTED bool IsInitialized() const { return (flags & kInitialized) != 0; }
+    CHESSDB_EXPORTED bool Is64() const { return (flags & kWide) != 0; }
 
     // The stored halves; meaningless for a null location, where they read 0.
-    uint32_t Low() const { return low; }
-    int32_t High() const { return high; }
-    int32_t Position32() const { return position; }
+    CHESSDB_EXPORTED uint32_t Low() const { return low; }
+    CHESSDB_EXPORTED int32_t High() const { return high; }
+    CHESSDB_EXPORTED int32_t Position32() const { return position; }
     // The position as a 64-bit number, whatever the form.
     int64_t Value() const;
 
@@ -36,3 +38,7 @@ private:
     int32_t high;
     int32_t position;
 };
+
+// The location of a byte offset in a file, in the 64-bit form that both kinds
+// of file take.
+inline FileLoc locationAt(int64_t offset) { return FileLoc(static_cast<uint64_t>(offset)); }

@@ -8,6 +8,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "chessdb/Exported.h"
+
 class Game;
 class Position;
 
@@ -28,49 +30,49 @@ public:
 
     void ResetFilter();
 
-    void UsePosition(bool on) { usePosition = on; }
-    bool UsePosition() const { return usePosition; }
-    void WhitePlayer(const char* name) { SetText(whitePlayer, hasWhitePlayer, name); }
-    const char* WhitePlayer() const { return hasWhitePlayer ? whitePlayer.c_str() : nullptr; }
-    void BlackPlayer(const char* name) { SetText(blackPlayer, hasBlackPlayer, name); }
-    const char* BlackPlayer() const { return hasBlackPlayer ? blackPlayer.c_str() : nullptr; }
-    void PlayersReversed(bool on) { playersReversed = on; }
-    bool PlayersReversed() const { return playersReversed; }
+    CHESSDB_EXPORTED void UsePosition(bool on) { usePosition = on; }
+    CHESSDB_EXPORTED bool UsePosition() const { return usePosition; }
+    CHESSDB_EXPORTED void WhitePlayer(const char* name) { SetText(whitePlayer, hasWhitePlayer, name); }
+    CHESSDB_EXPORTED const char* WhitePlayer() const { return hasWhitePlayer ? whitePlayer.c_str() : nullptr; }
+    CHESSDB_EXPORTED void BlackPlayer(const char* name) { SetText(blackPlayer, hasBlackPlayer, name); }
+    CHESSDB_EXPORTED const char* BlackPlayer() const { return hasBlackPlayer ? blackPlayer.c_str() : nullptr; }
+    CHESSDB_EXPORTED void PlayersReversed(bool on) { playersReversed = on; }
+    CHESSDB_EXPORTED bool PlayersReversed() const { return playersReversed; }
 
     // Ratings outside 1 to 9999 are refused (true, unchanged).
-    bool WhiteMinRating(int r) { return SetRating(whiteMin, r); }
-    int WhiteMinRating() const { return whiteMin; }
-    bool WhiteMaxRating(int r) { return SetRating(whiteMax, r); }
-    int WhiteMaxRating() const { return whiteMax; }
-    bool BlackMinRating(int r) { return SetRating(blackMin, r); }
-    int BlackMinRating() const { return blackMin; }
-    bool BlackMaxRating(int r) { return SetRating(blackMax, r); }
-    int BlackMaxRating() const { return blackMax; }
-    void RatingReversed(bool on) { ratingReversed = on; }
-    bool RatingReversed() const { return ratingReversed; }
+    CHESSDB_EXPORTED bool WhiteMinRating(int r) { return SetRating(whiteMin, r); }
+    CHESSDB_EXPORTED int WhiteMinRating() const { return whiteMin; }
+    CHESSDB_EXPORTED bool WhiteMaxRating(int r) { return SetRating(whiteMax, r); }
+    CHESSDB_EXPORTED int WhiteMaxRating() const { return whiteMax; }
+    CHESSDB_EXPORTED bool BlackMinRating(int r) { return SetRating(blackMin, r); }
+    CHESSDB_EXPORTED int BlackMinRating() const { return blackMin; }
+    CHESSDB_EXPORTED bool BlackMaxRating(int r) { return SetRating(blackMax, r); }
+    CHESSDB_EXPORTED int BlackMaxRating() const { return blackMax; }
+    CHESSDB_EXPORTED void RatingReversed(bool on) { ratingReversed = on; }
+    CHESSDB_EXPORTED bool RatingReversed() const { return ratingReversed; }
 
-    void EventName(const char* text) { SetText(event, hasEvent, text); }
-    const char* EventName() const { return hasEvent ? event.c_str() : nullptr; }
-    void SiteName(const char* text) { SetText(site, hasSite, text); }
-    const char* SiteName() const { return hasSite ? site.c_str() : nullptr; }
-    void SiteEventReversed(bool on) { siteEventReversed = on; }
-    bool SiteEventReversed() const { return siteEventReversed; }
+    CHESSDB_EXPORTED void EventName(const char* text) { SetText(event, hasEvent, text); }
+    CHESSDB_EXPORTED const char* EventName() const { return hasEvent ? event.c_str() : nullptr; }
+    CHESSDB_EXPORTED void SiteName(const char* text) { SetText(site, hasSite, text); }
+    CHESSDB_EXPORTED const char* SiteName() const { return hasSite ? site.c_str() : nullptr; }
+    CHESSDB_EXPORTED void SiteEventReversed(bool on) { siteEventReversed = on; }
+    CHESSDB_EXPORTED bool SiteEventReversed() const { return siteEventReversed; }
 
     // 0 for no limit.
     bool BeginDate(int year);
-    int BeginDate() const { return beginYear; }
+    CHESSDB_EXPORTED int BeginDate() const { return beginYear; }
     bool EndDate(int year);
-    int EndDate() const { return endYear; }
+    CHESSDB_EXPORTED int EndDate() const { return endYear; }
 
-    void ResultWhiteWins(bool on) { SetResult(kWhiteWins, on); }
-    bool ResultWhiteWins() { return (resultMask & kWhiteWins) != 0; }
-    void ResultBlackWins(bool on) { SetResult(kBlackWins, on); }
-    bool ResultBlackWins() { return (resultMask & kBlackWins) != 0; }
-    void ResultDraw(bool on) { SetResult(kDraw, on); }
-    bool ResultDraw() { return (resultMask & kDraw) != 0; }
-    void ResultUnknown(bool on) { SetResult(kUnknown, on); }
-    bool ResultUnknown() { return (resultMask & kUnknown) != 0; }
-    uint32_t ResultMask() const { return resultMask; }
+    CHESSDB_EXPORTED void ResultWhiteWins(bool on) { SetResult(kWhiteWins, on); }
+    CHESSDB_EXPORTED bool ResultWhiteWins() { return (resultMask & kWhiteWins) != 0; }
+    CHESSDB_EXPORTED void ResultBlackWins(bool on) { SetResult(kBlackWins, on); }
+    CHESSDB_EXPORTED bool ResultBlackWins() { return (resultMask & kBlackWins) != 0; }
+    CHESSDB_EXPORTED void ResultDraw(bool on) { SetResult(kDraw, on); }
+    CHESSDB_EXPORTED bool ResultDraw() { return (resultMask & kDraw) != 0; }
+    CHESSDB_EXPORTED void ResultUnknown(bool on) { SetResult(kUnknown, on); }
+    CHESSDB_EXPORTED bool ResultUnknown() { return (resultMask & kUnknown) != 0; }
+    CHESSDB_EXPORTED uint32_t ResultMask() const { return resultMask; }
 
     // True when the game passes. With the position condition the game walks
     // its main line from where it stands to the first position equal to

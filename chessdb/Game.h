@@ -1,11 +1,11 @@
-#ifndef CHESSDB_GAME_H
-#define CHESSDB_GAME_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
 #include <string>
 
+#include "chessdb/Exported.h"
 #include "chessdb/GameNode.h"
 #include "chessdb/Position.h"
 #include "chessdb/Tag.h"
@@ -17,8 +17,7 @@ class File;
 // FEN), its tags, a game comment and a tree of moves, with a current position
 // that walks along the tree. The position always equals the start with the
 // moves from the first node to the current node played on it.
-class Game
-{
+class Game {
 public:
     enum { StandardStart = 1, NumberedStart = 2, FENStart = 3 };
 
@@ -55,24 +54,24 @@ public:
     int NrMoves() const;
 
     bool AddComment(const char* text);
-    const char* GameComment() const { return hasComment ? comment.c_str() : nullptr; }
+    CHESSDB_EXPORTED const char* GameComment() const { return hasComment ? comment.c_str() : nullptr; }
     bool AddNag(int nag);
-    bool AddTag(const Tag& tag) { return tags.AddTag(tag); }
-    Tag* GetTag(int key) { return tags.GetTag(key); }
-    Taglist& Tags() { return tags; }
+    CHESSDB_EXPORTED bool AddTag(const Tag& tag) { return tags.AddTag(tag); }
+    CHESSDB_EXPORTED Tag* GetTag(int key) { return tags.GetTag(key); }
+    CHESSDB_EXPORTED Taglist& Tags() { return tags; }
 
-    Position& GetPosition() { return position; }
-    const char* PosFEN() const { return position.GetFEN(); }
-    uint32_t Hash32() const { return position.Hash32(); }
-    void DisplayPosition(std::ostream& os) const { position.Display(os); }
-    Move& ConvertMove(const char* text) { return position.ConvertMove(text); }
-    bool RepairMove(PlayedMove& pm) { return position.RepairMove(pm); }
-    GameNode* FirstNode() const { return first; }
-    GameNode* CurrentNode() const { return current; }
-    int StartType() const { return startType; }
-    int FRCNumber() const { return frcNumber; }
-    const char* StartFEN() const { return startFEN.c_str(); }
-    bool StartBlack() const { return startBlack != 0; }
+    CHESSDB_EXPORTED Position& GetPosition() { return position; }
+    CHESSDB_EXPORTED const char* PosFEN() const { return position.GetFEN(); }
+    CHESSDB_EXPORTED uint32_t Hash32() const { return position.Hash32(); }
+    CHESSDB_EXPORTED void DisplayPosition(std::ostream& os) const { position.Display(os); }
+    CHESSDB_EXPORTED Move& ConvertMove(const char* text) { return position.ConvertMove(text); }
+    CHESSDB_EXPORTED bool RepairMove(PlayedMove& pm) { return position.RepairMove(pm); }
+    CHESSDB_EXPORTED GameNode* FirstNode() const { return first; }
+    CHESSDB_EXPORTED GameNode* CurrentNode() const { return current; }
+    CHESSDB_EXPORTED int StartType() const { return startType; }
+    CHESSDB_EXPORTED int FRCNumber() const { return frcNumber; }
+    CHESSDB_EXPORTED const char* StartFEN() const { return startFEN.c_str(); }
+    CHESSDB_EXPORTED bool StartBlack() const { return startBlack != 0; }
 
     // Leaves the game at the end of its main line.
     bool CalculateChecksum();
@@ -115,5 +114,3 @@ private:
     uint32_t checksum;
     bool checksumValid;
 };
-
-#endif

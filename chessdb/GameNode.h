@@ -1,5 +1,4 @@
-#ifndef CHESSDB_GAMENODE_H
-#define CHESSDB_GAMENODE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "chessdb/Exported.h"
 #include "chessdb/List.h"
 #include "chessdb/Nag.h"
 #include "chessdb/PlayedMove.h"
@@ -18,8 +18,7 @@ class Game;
 // variations are the other moves played from the same position as that
 // successor, each the first node of a line of its own. A node owns its move,
 // texts, successor and variations.
-class GameNode
-{
+class GameNode {
 public:
     GameNode();
     explicit GameNode(const PlayedMove& move);
@@ -29,27 +28,27 @@ public:
     GameNode& operator=(const GameNode&) = delete;
     ~GameNode();
 
-    PlayedMove* MainMove() const { return move; }
-    PlayedMove* NextMainMove() const { return next ? next->move : nullptr; }
-    GameNode* NextNode() const { return next; }
-    GameNode* PreviousNode() const { return previous; }
-    GameNode* TakebackMove() const { return previous; }
+    CHESSDB_EXPORTED PlayedMove* MainMove() const { return move; }
+    CHESSDB_EXPORTED PlayedMove* NextMainMove() const { return next ? next->move : nullptr; }
+    CHESSDB_EXPORTED GameNode* NextNode() const { return next; }
+    CHESSDB_EXPORTED GameNode* PreviousNode() const { return previous; }
+    CHESSDB_EXPORTED GameNode* TakebackMove() const { return previous; }
     // Variations are counted from 1.
     PlayedMove* VariantMove(int n);
     GameNode* NextVariantNode(int n);
     int RemainingNrMainMoves() const;
-    int RemainingNrAllMoves() const { return RemainingNrMainMoves(); }
+    CHESSDB_EXPORTED int RemainingNrAllMoves() const { return RemainingNrMainMoves(); }
 
     // None (nullptr) when absent. Setting takes a copy and answers false.
-    const char* Comment() const { return hasComment ? comment.c_str() : nullptr; }
+    CHESSDB_EXPORTED const char* Comment() const { return hasComment ? comment.c_str() : nullptr; }
     bool Comment(const char* text);
-    const char* PV() const { return hasPV ? pv.c_str() : nullptr; }
+    CHESSDB_EXPORTED const char* PV() const { return hasPV ? pv.c_str() : nullptr; }
     bool PV(const char* text);
-    int32_t Evaluation() const { return evaluation; }
+    CHESSDB_EXPORTED int32_t Evaluation() const { return evaluation; }
     bool Evaluation(int32_t value);
-    int32_t EvalDepth() const { return evalDepth; }
+    CHESSDB_EXPORTED int32_t EvalDepth() const { return evalDepth; }
     bool EvalDepth(int32_t depth);
-    int NAG() const { return nag.NInt(); }
+    CHESSDB_EXPORTED int NAG() const { return nag.NInt(); }
     bool NAG(int value);
 
     // The node reached by the move from this node; never none.
@@ -57,7 +56,7 @@ public:
     // As PlayMove, but the move becomes the successor and the old main line
     // the first variation.
     GameNode* PlayMoveMain(const PlayedMove& m);
-    GameNode* PlayMoveVariation(const PlayedMove& m) { return PlayMove(m); }
+    CHESSDB_EXPORTED GameNode* PlayMoveVariation(const PlayedMove& m) { return PlayMove(m); }
     // Drops everything after this node, then plays the move.
     GameNode* PlayMoveTruncate(const PlayedMove& m);
 
@@ -97,5 +96,3 @@ private:
     static GameNode* freeStore;
     static const int memChunk = 20;
 };
-
-#endif

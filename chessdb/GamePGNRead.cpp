@@ -51,12 +51,16 @@ enum class Step { Go, Fail };
 
 // Reads up to (and including) the stop character, keeping at most limit
 // characters. A line feed inside a tag pair and the end of the stream are
-// errors.
-Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& line)
+// errors. With escapes (a tag's text), a backslash takes the character after
+// it as it is, the stop character included.
+Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& line, bool escapes = false)
 {
     text.clear();
     for (;;) {
-        const int c = std::getc(f);
+        int c = std::getc(f);
+        const bool escaped = escapes && c == '\\';
+        if (escaped)
+            c = std::getc(f);
         if (c == EOF) {
             error(4);
             return Step::Fail;
@@ -66,7 +70,7 @@ Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& l
             error(6, line);
             return Step::Fail;
         }
-        if (c == stop)
+        if (c == stop && !escaped)
             return Step::Go;
         if (text.size() < limit)
             text += static_cast<char>(c);
@@ -164,7 +168,7 @@ bool Game::PGNRead(std::FILE* f, int& line)
             }
             std::string value;
             if (skipTo(f, '"', line) == Step::Fail ||
-                readTo(f, '"', maxTagValue, value, line) == Step::Fail)
+                readTo(f, '"', maxTagValue, value, line, true) == Step::Fail)
                 return true;
             if (key == kTagFEN) {
                 if (SetStartingFEN(value.c_str())) {

@@ -13,9 +13,8 @@ namespace {
 
 const std::size_t maxFileName = 279;
 
-// Texts that would end their brace or quotes early, or that other readers
-// take as an escape, are written with a harmless character instead, so that
-// what is written reads back the same.
+// A comment has no escapes: a brace that would end it early is written as
+// a harmless character instead, so that what is written reads back the same.
 std::string commentText(const char* text)
 {
     std::string out = text ? text : "";
@@ -27,16 +26,16 @@ std::string commentText(const char* text)
     return out;
 }
 
+// A tag text keeps its quotes and backslashes through PGN's own escapes, so
+// that every reader gets the text back; a line break would end the pair.
 std::string tagText(const char* text)
 {
-    std::string out = text ? text : "";
-    for (char& c : out)
-        if (c == '"')
-            c = '\'';
-        else if (c == '\\')
-            c = '/';
-        else if (c == '\n' || c == '\r')
-            c = ' ';
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '"' || *p == '\\')
+            out += '\\';
+        out += (*p == '\n' || *p == '\r') ? ' ' : *p;
+    }
     return out;
 }
 
@@ -66,7 +65,9 @@ bool Game::PGNWrite(std::FILE* f)
     TakebackAll();
     if (startType == NumberedStart || startType == FENStart) {
         std::fprintf(f, "[SetUp \"1\"]\n");
-        std::fprintf(f, "[FEN \"%s\"]\n", position.GetFEN());
+        // The FEN tag of PGN carries both clocks; the game's moves are
+        // numbered from 1, so its move number is 1.
+        std::fprintf(f, "[FEN \"%s %d 1\"]\n", position.GetFEN(), position.HalfmoveClock());
     }
     // The game comment stands before the first move, where the reader takes
     // it back as the game comment.

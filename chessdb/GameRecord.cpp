@@ -210,7 +210,8 @@ bool Game::DBRead(File& f, int& deleted, int version)
             }
             const int count = position.NrMoves();
             PlayedMove pm;
-            if (n > count || position.PlayMove(n, pm) != n) {
+            // Number 0 names no move: the list's answer for it is 0 too.
+            if (n < 1 || n > count || position.PlayMove(n, pm) != n) {
                 Display(std::cout);
                 std::cerr << "ERROR: File corrupted. Move index " << n
                           << (n > count ? " is larger than number of possible moves ("

@@ -1,5 +1,6 @@
 #include "chessdb/IndexFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,9 @@
 namespace {
 
 constexpr int kEntrySize = 7;
+// Entries a batch gathers before it writes them anyway (8 bytes each).
+constexpr std::size_t kBatchEntries = 1 << 18;
 constexpr uint32_t kValueMask = 0xFFFFFF;
-
-FileLoc at(int64_t pos) { return FileLoc(static_cast<uint64_t>(pos)); }
 
 // Spare slots of an optimised block: enough that entries added afterwards
 // seldom need a block of their own. Single precision on every build, so that
@@ -48,7 +49,7 @@ IndexFile::IndexFile()
 IndexFile::IndexFile(const IndexFile& other)
     : file(other.file), flags(other.flags), buckets(other.buckets), searchKey(other.searchKey),
       searchMask(other.searchMask), current(other.current), capacity(other.capacity),
-      position(other.position), count(other.count), bucketCache(other.bucketCache) {
+      position(other.position), count(other.count), bucketCache(other.bucketCache), pending(other.pending) {
     std::memcpy(name, other.name, sizeof name);
 }
 
@@ -66,6 +67,7 @@ IndexFile& IndexFile::operator=(const IndexFile& other) {
         position = other.position;
         count = other.count;
         bucketCache = other.bucketCache;
+        pending = other.pending;
     }
     return *this;
 }
@@ -83,7 +85,7 @@ bool IndexFile::StoreName(const char* newName) {
     if (!newName)
         return false;  // a missing name keeps the current one
     std::size_t len = std::strlen(newName);
-    if (len > static_cast<std::size_t>(File::kMaxName))
+    if (len > static_cast<std::size_t>(File::kMaxPathLength))
         return true;
     std::memcpy(name, newName, len + 1);
     return false;
@@ -94,6 +96,15 @@ void IndexFile::ResetCache() {
 }
 
 bool IndexFile::Close() {
+    const bool unwritten = WritePending();
+    pending.reset();
+    if (unwritten) {
+        if (file)
+            file->Close();
+        file.reset();
+        bucketCache.reset();
+        return true;
+    }
     if (file) {
         if (file->Close())
             return true;
@@ -103,12 +114,50 @@ bool IndexFile::Close() {
     return false;
 }
 
-bool IndexFile::Flush() { return !file || file->Flush(); }
+bool IndexFile::Flush() {
+    const bool unwritten = WritePending();
+    return !file || file->Flush() || unwritten;
+}
+
+bool IndexFile::BeginBatch() {
+    if (!IsOpen())
+        return true;
+    if (!pending)
+        pending = std::make_shared<std::vector<Entry>>();
+    return false;
+}
+
+bool IndexFile::EndBatch() {
+    const bool failed = WritePending();
+    pending.reset();
+    return failed;
+}
+
+// Entries of one bucket go out together: one walk to the chain's last block
+// and one write of its count for many entries instead of one each.
+bool IndexFile::WritePending() {
+    if (!pending || pending->empty())
+        return false;
+    std::vector<Entry> entries;
+    entries.swap(*pending);
+    if (!IsOpen() || buckets < 1)
+        return true;
+    const uint32_t mask = static_cast<uint32_t>(buckets - 1);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [mask](const Entry& a, const Entry& b) { return (a.first & mask) < (b.first & mask); });
+    bool failed = false;
+    for (std::size_t i = 0, j; i < entries.size(); i = j) {
+        for (j = i + 1; j < entries.size() && (entries[j].first & mask) == (entries[i].first & mask); j++) {
+        }
+        failed = AddRun(&entries[i], static_cast<int>(j - i)) || failed;
+    }
+    return failed;
+}
 
 bool IndexFile::IsOpen() const { return file && file->IsOpen(); }
 
 bool IndexFile::Rename(const char* newName) {
-    if (!newName || std::strlen(newName) > static_cast<std::size_t>(File::kMaxName))
+    if (!newName || std::strlen(newName) > static_cast<std::size_t>(File::kMaxPathLength))
         return true;
     if (osRename(name, newName))
         return true;
@@ -198,9 +247,18 @@ bool IndexFile::Open(const char* newName) {
 bool IndexFile::AddEntry(uint32_t key, int value) {
     if (!IsOpen() || buckets < 1)
         return true;
+    if (pending) {
+        pending->emplace_back(key, value);
+        return pending->size() >= kBatchEntries && WritePending();
+    }
+    const Entry entry(key, value);
+    return AddRun(&entry, 1);
+}
+
+bool IndexFile::AddRun(const Entry* entries, int n) {
     if (!bucketCache || bucketCache->size() != static_cast<std::size_t>(buckets))
         ResetCache();
-    const uint32_t b = key & static_cast<uint32_t>(buckets - 1);
+    const uint32_t b = entries[0].first & static_cast<uint32_t>(buckets - 1);
     FileLoc& cached = (*bucketCache)[b];
     const int w = LocSize();
 
@@ -208,46 +266,54 @@ bool IndexFile::AddEntry(uint32_t key, int value) {
     int64_t link = 8 + int64_t{b} * w;  // where the last stored location came from
     if (cached.IsInitialized()) {
         block = cached;
-    } else if (file->SeekSet(at(link)) || file->ReadLoc(block)) {
+    } else if (file->SeekSet(locationAt(link)) || file->ReadLoc(block)) {
         return true;
     }
 
-    int cap = 0, used = 0;
-    for (;;) {
-        if (!block.IsInitialized()) {
-            // The chain is full: append a block and link it from the stored
-            // location read last. The block goes out before the link, so an
-            // interrupted append leaves an unreachable block, never a link
-            // to nothing.
-            FileLoc fresh;
-            if (file->SeekEnd(0) || file->Location(fresh) || file->Write32(kAppendedCapacity) ||
-                file->Write32(0) || file->SeekCur(kAppendedCapacity * kEntrySize) || file->WriteLoc() ||
-                file->SeekSet(at(link)) || file->WriteLoc(fresh))
+    while (n > 0) {
+        int cap = 0, used = 0;
+        for (;;) {
+            if (!block.IsInitialized()) {
+                // The chain is full: append a block and link it from the stored
+                // location read last. The block goes out before the link, so an
+                // interrupted append leaves an unreachable block, never a link
+                // to nothing.
+                FileLoc fresh;
+                if (file->SeekEnd(0) || file->Location(fresh) || file->Write32(kAppendedCapacity) ||
+                    file->Write32(0) || file->SeekCur(kAppendedCapacity * kEntrySize) || file->WriteLoc() ||
+                    file->SeekSet(locationAt(link)) || file->WriteLoc(fresh))
+                    return true;
+                block = fresh;
+                cached = fresh;
+            }
+            if (readBlockHead(*file, block, cap, used))
                 return true;
-            block = fresh;
-            cached = fresh;
+            if (used < cap)
+                break;
+            link = block.Value() + 8 + int64_t{cap} * kEntrySize;
+            FileLoc next;
+            if (file->SeekSet(locationAt(link)) || file->ReadLoc(next))
+                return true;
+            // Blocks are appended, so a chain only ever runs towards the end of
+            // the file; anything else is damage and would loop.
+            if (next.IsInitialized() && next.Value() <= block.Value())
+                return true;
+            block = next;
+            cached = next;
         }
-        if (readBlockHead(*file, block, cap, used))
+        // Entries first, count second: an interrupted add leaves the old count.
+        const int64_t base = block.Value();
+        const int k = n < cap - used ? n : cap - used;
+        if (file->SeekSet(locationAt(base + 8 + int64_t{used} * kEntrySize)))
             return true;
-        if (used < cap)
-            break;
-        link = block.Value() + 8 + int64_t{cap} * kEntrySize;
-        FileLoc next;
-        if (file->SeekSet(at(link)) || file->ReadLoc(next))
+        for (int i = 0; i < k; i++)
+            if (file->Write32(static_cast<int>(entries[i].first)) || file->Write24(entries[i].second))
+                return true;
+        if (file->SeekSet(locationAt(base + 4)) || file->Write32(used + k))
             return true;
-        // Blocks are appended, so a chain only ever runs towards the end of
-        // the file; anything else is damage and would loop.
-        if (next.IsInitialized() && next.Value() <= block.Value())
-            return true;
-        block = next;
-        cached = next;
+        entries += k;
+        n -= k;
     }
-    // Entry first, count second: an interrupted add leaves the old count.
-    const int64_t base = block.Value();
-    if (file->SeekSet(at(base + 8 + int64_t{used} * kEntrySize)) ||
-        file->Write32(static_cast<int>(key)) || file->Write24(value) ||
-        file->SeekSet(at(base + 4)) || file->Write32(used + 1))
-        return true;
     return false;
 }
 
@@ -261,6 +327,8 @@ bool IndexFile::EnterBlock() {
 }
 
 bool IndexFile::StartSearch(uint32_t key, uint32_t mask) {
+    // A search sees every entry added before it.
+    const bool unwritten = WritePending();
     searchKey = key;
     searchMask = mask;
     current = FileLoc();
@@ -268,13 +336,13 @@ bool IndexFile::StartSearch(uint32_t key, uint32_t mask) {
     if (!IsOpen() || buckets < 1)
         return false;
     const uint32_t b = key & static_cast<uint32_t>(buckets - 1);
-    if (file->SeekSet(at(8 + int64_t{b} * LocSize())) || file->ReadLoc(current)) {
+    if (file->SeekSet(locationAt(8 + int64_t{b} * LocSize())) || file->ReadLoc(current)) {
         current = FileLoc();
         return false;
     }
     if (current.IsInitialized())
         EnterBlock();
-    return false;
+    return unwritten;
 }
 
 // Reads the entry at the file position; the value comes back as the 24 bits
@@ -346,6 +414,8 @@ bool IndexFile::FindSet(int n) {
 bool IndexFile::Optimize() {
     if (!IsOpen())
         return false;
+    if (WritePending())
+        return true;
     bucketCache.reset();
     auto keepUsable = [this] {
         ResetCache();
@@ -398,7 +468,7 @@ bool IndexFile::Optimize() {
         progress(b, newBuckets, "\r");
         const int old = b & (buckets - 1);
         FileLoc block;
-        if (file->SeekSet(at(8 + int64_t{old} * oldW)) || file->ReadLoc(block))
+        if (file->SeekSet(locationAt(8 + int64_t{old} * oldW)) || file->ReadLoc(block))
             return abandon();
         if (!block.IsInitialized())
             continue;
@@ -417,7 +487,7 @@ bool IndexFile::Optimize() {
                     entries.emplace_back(key, value);
             }
             FileLoc next;
-            if (file->SeekSet(at(block.Value() + 8 + int64_t{cap} * kEntrySize)) || file->ReadLoc(next))
+            if (file->SeekSet(locationAt(block.Value() + 8 + int64_t{cap} * kEntrySize)) || file->ReadLoc(next))
                 return abandon();
             if (next.IsInitialized() && next.Value() <= block.Value())
                 return abandon();
@@ -434,7 +504,7 @@ bool IndexFile::Optimize() {
         }
         for (int32_t i = n; i < cap && !failed; i++)
             failed = temp->Write32(0) || temp->Write24(0);
-        if (failed || temp->WriteLoc() || temp->SeekSet(at(8 + int64_t{b} * newW)) ||
+        if (failed || temp->WriteLoc() || temp->SeekSet(locationAt(8 + int64_t{b} * newW)) ||
             temp->WriteLoc(fresh))
             return abandon();
     }

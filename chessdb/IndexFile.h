@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "chessdb/Exported.h"
 #include "chessdb/File.h"
 #include "chessdb/FileLoc.h"
 
@@ -51,6 +53,12 @@ public:
     bool Delete();
 
     bool AddEntry(uint32_t key, int value);
+    // Between these, added entries are gathered and written a bucket at a
+    // time: by EndBatch, Flush, Close, a search or Optimize, and whenever
+    // many are waiting. The file is the same as with one write per entry;
+    // a write that fails is reported there instead of by AddEntry.
+    bool BeginBatch();
+    bool EndBatch();
     // Entries whose key AND mask equals key AND mask, in the order added.
     bool StartSearch(uint32_t key, uint32_t mask);
     int FindNext();
@@ -60,9 +68,9 @@ public:
 
     bool Optimize();
 
-    const char* Name() const { return name; }
-    uint32_t Flags() const { return flags; }
-    int32_t Buckets() const { return buckets; }
+    CHESSDB_EXPORTED const char* Name() const { return name; }
+    CHESSDB_EXPORTED uint32_t Flags() const { return flags; }
+    CHESSDB_EXPORTED int32_t Buckets() const { return buckets; }
 
 private:
     bool Wide() const { return (flags & kWide) != 0; }
@@ -72,8 +80,12 @@ private:
     void ResetCache();
     bool EnterBlock();
     bool ReadEntry(uint32_t& key, uint32_t& value);
+    using Entry = std::pair<uint32_t, int>;
+    // Adds n entries that all fall into one bucket.
+    bool AddRun(const Entry* entries, int n);
+    bool WritePending();
 
-    char name[File::kMaxName + 1];
+    char name[File::kMaxPathLength + 1];
     std::shared_ptr<File> file;
     uint32_t flags;
     int32_t buckets;
@@ -86,4 +98,6 @@ private:
     // Per bucket, the last block AddEntry reached, so that appending to a
     // long chain does not walk it again.
     std::shared_ptr<std::vector<FileLoc>> bucketCache;
+    // Entries waiting while a batch is on (shared by copies); none otherwise.
+    std::shared_ptr<std::vector<Entry>> pending;
 };

@@ -1,5 +1,4 @@
-#ifndef CHESSDB_LIST_H
-#define CHESSDB_LIST_H
+#pragma once
 
 #include <cstdint>
 #include <iostream>
@@ -13,8 +12,7 @@
 // type keeps a pool of nodes that never goes back to the heap: taking a node
 // is a pop and releasing one a push.
 template <class T>
-class List
-{
+class List {
 public:
     List() = default;
     List(const List& other) { CopyFrom(other); }
@@ -186,8 +184,7 @@ public:
     }
 
     // For owners that walk the chain themselves without moving the cursor.
-    struct Node
-    {
+    struct Node {
         T element; // first, so the node's address is the element's address
         Node* next;
         Node* prev;
@@ -232,5 +229,3 @@ private:
     int32_t currentIndex = 0;
     int32_t size = 0;
 };
-
-#endif

@@ -6,6 +6,8 @@
 
 Messages mess;
 
+void (*database_fatal_exit)(int code) = std::exit;
+
 const char* Messages::Str(int n) const {
     if (n < 1 || n >= kSlots || !texts[n])
         return nullptr;
@@ -19,7 +21,7 @@ bool Messages::Initialize(const char* language) {
         std::fputs(lang.c_str(), stdout);
         std::fputs(" messages file\n", stdout);
         std::fflush(stdout);
-        std::exit(1);
+        database_fatal_exit(1);
     }
     return false;
 }
@@ -58,15 +60,13 @@ void Messages::Parse(const std::string& line) {
         i++;
     if (i == line.size() || isSpace(line[i]) || line[i] == '#')
         return;  // blank line or comment
-    // The number is the word's leading digits; a word without them is 0 and
-    // falls outside the slots. More than three digits is out of range anyway.
+    // The number is the word's leading digits, read as a decimal number; a
+    // word without them is 0 and falls outside the slots. Counting stops
+    // once past the slots, so that no length of digits overflows.
     int n = 0;
-    std::size_t digits = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; i++, digits++)
-        if (digits < 4)
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; i++)
+        if (n < kSlots)
             n = n * 10 + (line[i] - '0');
-    if (digits >= 4)
-        n = 0;
     while (i < line.size() && !isSpace(line[i]))
         i++;
     if (n < 1 || n >= kSlots)

@@ -33,3 +33,8 @@ private:
 
 // The one instance the library uses.
 extern Messages mess;
+
+// How a fatal condition of the library ends the program: std::exit unless
+// the program sets its own, as one that runs threads must (std::exit under
+// live threads aborts instead of exiting with the code).
+extern void (*database_fatal_exit)(int code);

@@ -1,15 +1,15 @@
-#ifndef CHESSDB_MOVE_H
-#define CHESSDB_MOVE_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
+
+#include "chessdb/Exported.h"
 
 // A bare move: two library squares (a8 = 0 ... h1 = 63) and a colourless
 // promotion code (0, knight 2, bishop 5, rook 6, queen 7). Castling is the
 // one move whose origin and target are both the corner on the king's side of
 // travel (h1, a1, h8, a8), in Chess960 starts too.
-class Move
-{
+class Move {
 public:
     Move();
     Move(int32_t from, int32_t to, int32_t promotion);
@@ -20,10 +20,10 @@ public:
     virtual ~Move();
     virtual void Display(std::ostream& os) const;
 
-    int32_t From() const { return from; }
-    int32_t To() const { return to; }
-    int32_t Promotion() const { return promotion; }
-    bool Initialized() const { return initialized; }
+    CHESSDB_EXPORTED int32_t From() const { return from; }
+    CHESSDB_EXPORTED int32_t To() const { return to; }
+    CHESSDB_EXPORTED int32_t Promotion() const { return promotion; }
+    CHESSDB_EXPORTED bool Initialized() const { return initialized; }
 
     // The initialised flag takes no part: a refused conversion compares by
     // its fields like any other move.
@@ -38,5 +38,3 @@ protected:
     int32_t promotion;
     bool initialized;
 };
-
-#endif

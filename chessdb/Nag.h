@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "chessdb/Exported.h"
+
 class Nag {
 public:
     static constexpr int kGlyphs = 140;  // 0 to 139 have meanings
@@ -10,7 +12,7 @@ public:
     Nag() : nag(0) {}
     Nag(int n) : nag(n) {}
 
-    int NInt() const { return nag; }
+    CHESSDB_EXPORTED int NInt() const { return nag; }
     // "!", "?", "!!", "??", "!?", "?!" for 1 to 6; none (nullptr) otherwise.
     const char* SStr() const;
     // The long text of 7 to 139; none (nullptr) otherwise.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "chessdb/Exported.h"
+
 class NodeStatistics {
 public:
     NodeStatistics() = default;
@@ -20,13 +22,13 @@ public:
     // 3 draw, anything else unknown).
     void Count(int resultCode);
 
-    int NrGames() const { return static_cast<int>(total); }
+    CHESSDB_EXPORTED int NrGames() const { return static_cast<int>(total); }
 
     // Shares of the total in percent; 0.0 without games.
-    double WhiteResult() const { return Share(whiteWins); }
-    double BlackResult() const { return Share(blackWins); }
-    double DrawResult() const { return Share(draws); }
-    double UnknownResult() const { return Share(unknown); }
+    CHESSDB_EXPORTED double WhiteResult() const { return Share(whiteWins); }
+    CHESSDB_EXPORTED double BlackResult() const { return Share(blackWins); }
+    CHESSDB_EXPORTED double DrawResult() const { return Share(draws); }
+    CHESSDB_EXPORTED double UnknownResult() const { return Share(unknown); }
     // White's score in percent over the games with a known result; 0.0
     // when there is none.
     double Result() const;

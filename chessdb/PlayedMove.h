@@ -1,15 +1,14 @@
-#ifndef CHESSDB_PLAYEDMOVE_H
-#define CHESSDB_PLAYEDMOVE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "chessdb/Exported.h"
 #include "chessdb/Move.h"
 
 // A move as played in one position: with what it takes to show it in
 // standard notation and to take it back. Position::PlayMove fills it.
-class PlayedMove : public Move
-{
+class PlayedMove : public Move {
 public:
     PlayedMove();
     PlayedMove(const Move& move);
@@ -21,7 +20,7 @@ public:
     ~PlayedMove() override;
     void Display(std::ostream& os) const override;
 
-    int32_t Index() const { return index; }
+    CHESSDB_EXPORTED int32_t Index() const { return index; }
 
     // Texts in static buffers that the next call of the same operation
     // overwrites.
@@ -54,5 +53,3 @@ private:
     static PlayedMove* freeStore;
     static const int memChunk = 20;
 };
-
-#endif

@@ -284,6 +284,12 @@ bool Position::ParseFEN(const char* fen)
             }
             const int sq = rank * 8 + file;
             if (isLetter(c)) {
+                // A letter that names no piece could not be written back:
+                // the stored moves would be replayed on another board.
+                if (pieceCode(c) == 8) {
+                    std::cout << "BAD FEN: Invalid character on rank" << rankNumber << std::endl;
+                    return true;
+                }
                 board[sq] = pieceCode(c);
                 if (c == 'K')
                     whiteKing = sq;
@@ -430,6 +436,11 @@ bool Position::ParseFEN(const char* fen)
 
     GenerateMoves();
     return false;
+}
+
+int Position::HalfmoveClock() const
+{
+    return halfmove;
 }
 
 const char* Position::GetFEN() const

@@ -1,9 +1,9 @@
-#ifndef CHESSDB_POSITION_H
-#define CHESSDB_POSITION_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
+#include "chessdb/Exported.h"
 #include "chessdb/List.h"
 #include "chessdb/Move.h"
 #include "chessdb/PlayedMove.h"
@@ -14,8 +14,7 @@
 // Castling rights remember their rook squares, so Chess960 positions are held
 // exactly. Operations answer false on success and true on failure; the move
 // generators, PlayMove and the exceptions named below differ.
-class Position
-{
+class Position {
 public:
     // Indexes of the castling rights and their rook squares.
     enum { WhiteASide = 0, WhiteHSide = 1, BlackASide = 2, BlackHSide = 3 };
@@ -37,15 +36,18 @@ public:
     bool SetFEN(const char* fen);
     // No clocks. Static buffer, overwritten by the next call.
     const char* GetFEN() const;
+    // Half-moves since the last capture or pawn move, as the FEN gave it and
+    // the moves played since have counted it.
+    int HalfmoveClock() const;
     // Chess960 start by its standard number; a number outside 1..960 leaves
     // the position alone and still answers false (stored games rely on it).
     bool SetNr(int nr);
     // Eight letters of White's back rank from the a-file, mirrored for Black.
     bool SetSFEN(const char* backRank);
 
-    bool White2Move() const { return side == 0; }
-    bool Black2Move() const { return side == 1; }
-    int PositionVersion() const { return version; }
+    CHESSDB_EXPORTED bool White2Move() const { return side == 0; }
+    CHESSDB_EXPORTED bool Black2Move() const { return side == 1; }
+    CHESSDB_EXPORTED int PositionVersion() const { return version; }
     bool PositionVersion(int v);
     // True when every right held here is held by other with the same rook,
     // so this position can come after other in one game.
@@ -55,7 +57,7 @@ public:
     void DisplayMoves(std::ostream& os) const;
 
     uint64_t Hash64() const;
-    uint32_t Hash32() const { return static_cast<uint32_t>(Hash64()); }
+    CHESSDB_EXPORTED uint32_t Hash32() const { return static_cast<uint32_t>(Hash64()); }
 
     bool WhiteAttacks(int sq) const;
     bool BlackAttacks(int sq) const;
@@ -136,5 +138,3 @@ void InitializeHashKeys();
 int str2square(const char* text);
 // Two characters in a static buffer, "??" outside the board.
 const char* squareStr(int square);
-
-#endif

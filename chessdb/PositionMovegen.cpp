@@ -72,7 +72,7 @@ void addPawnMoves(const int32_t* board, List<Move>& moves, int sq)
     auto enemy = [board](int to) { return White ? isBlackMan(board[to]) : isWhiteMan(board[to]); };
     if ((White ? sq >= 8 : sq <= 55) && board[sq + forward] == 0) {
         add(sq + forward);
-        if ((White ? sq >= 48 : sq <= 15) && board[sq + 2 * forward] == 0)
+        if ((White ? sq >= 48 && sq <= 55 : sq >= 8 && sq <= 15) && board[sq + 2 * forward] == 0)
             moves.AddLast(Move(sq, sq + 2 * forward, 0));
     }
     if ((sq & 7) != (White ? 0 : 7) && (White ? sq >= 9 : sq <= 54) && enemy(sq + firstCapture))

@@ -1,5 +1,4 @@
-#ifndef CHESSDB_RANDOM_H
-#define CHESSDB_RANDOM_H
+#pragma once
 
 #include <cstdint>
 
@@ -14,5 +13,3 @@ int Random(int n); // 0 .. n-1, n up to 65536
 uint32_t Rand32();
 void SeedRandom(uint32_t seed);
 void SeedRandomArray(const uint32_t key[4]);
-
-#endif

@@ -273,52 +273,46 @@ bool Tag::DBRead(File& f, bool& cutShort) {
     // The list's end byte 242 lies above every key a record holds.
     if (k == 0 || k >= kTagPlyCount)
         return true;
+    // The stored numbers are the fields themselves: going through a text
+    // and the parser again would change what the text cannot show.
     char text[kMaxRecordText + 1];
     int a, b, c;
     switch (kindOf(k)) {
     case Kind::text:
         cutShort = f.ReadStr(text, kMaxRecordText);
-        break;
-    case Kind::date: {
+        return cutShort || SetTag(k, text);
+    case Kind::date:
         cutShort = f.Read8(a) || f.Read8(b) || f.Read16(c);
         if (cutShort)
-            break;
-        std::string shown = c > 0 ? std::to_string(c) : "????";
-        char part[8];
-        std::snprintf(part, sizeof part, b > 0 ? ".%02d" : ".??", b & 0xFF);
-        shown += part;
-        std::snprintf(part, sizeof part, a > 0 ? ".%02d" : ".??", a & 0xFF);
-        shown += part;
-        std::snprintf(text, sizeof text, "%s", shown.c_str());
+            return true;
+        date.day = a & 0xFF;
+        date.month = b & 0xFF;
+        date.year = c;
         break;
-    }
     case Kind::result:
     case Kind::board:
         cutShort = f.Read8(a);
         if (cutShort)
-            break;
-        a &= 0xFF;
-        if (k == kTagResult && a >= 1 && a <= 3)
-            std::snprintf(text, sizeof text, "%s", a == 1 ? "1-0" : a == 2 ? "0-1" : "1/2-1/2");
-        else
-            std::snprintf(text, sizeof text, "%d", a);
+            return true;
+        number = a & 0xFF;
         break;
     case Kind::rating:
         cutShort = f.Read16(a);
-        if (!cutShort)
-            std::snprintf(text, sizeof text, "%d", a);
+        if (cutShort)
+            return true;
+        number = clampTo(a, 0, 9999);
         break;
     case Kind::timeOfDay:
         cutShort = f.Read24(a);
         if (cutShort)
-            break;
-        a &= 0xFFFFFF;
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", a / 3600, a / 60 % 60, a % 60);
+            return true;
+        number = a & 0xFFFFFF;
         break;
     default:
         return true;
     }
-    return cutShort || SetTag(k, text);
+    key = k;
+    return false;
 }
 
 // The link of a free object, addressed in its raw storage: no object lives

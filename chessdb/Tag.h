@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "chessdb/Date.h"
+#include "chessdb/Exported.h"
 
 class File;
 
@@ -46,7 +47,7 @@ public:
     // tag that is kept (0, a placeholder, "SetUp", "FEN", "PlyCount").
     bool SetTag(int key, const char* text);
 
-    int TagKey() const { return key; }
+    CHESSDB_EXPORTED int TagKey() const { return key; }
     int TagKey(const char* name);
     const char* TagName() const;
     // The result code, rating, board number, time of day in seconds or ply

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "chessdb/Exported.h"
 #include "chessdb/List.h"
 #include "chessdb/Tag.h"
 
@@ -25,7 +26,7 @@ public:
     // The first and the following tag, none at the end.
     Tag* First();
     Tag* Next();
-    int Size() const { return tags.Size(); }
+    CHESSDB_EXPORTED int Size() const { return tags.Size(); }
     // One line per tag: its name, ": " and its value.
     void Display(std::ostream& os);
 

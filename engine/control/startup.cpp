@@ -1,4 +1,5 @@
 #include "books/services.h"
+#include "chessdb/Messages.h"
 #include "engine/board/board.h"
 #include "engine/control/clock.h"
 #include "engine/control/game.h"
@@ -58,6 +59,9 @@ void install_handlers()
     board_reset_hash = reset_hash;
     board_allocate_hash = allocate_tables;
     board_new_game = reset_game_state;
+    // The database library's fatal errors leave the way the engine's do,
+    // with the log drained, not through std::exit under live threads.
+    database_fatal_exit = fatal_exit;
 }
 
 void startup(int argc, char* argv[])

@@ -122,26 +122,27 @@ inline void write_description(const std::string& file, int version, const std::s
     write_bytes(file, b);
 }
 
-struct GameSpec {
+// The moves, result and players of a game to be stored in a test database.
+struct StoredGameMoves {
     std::string moves;   // coordinate moves separated by blanks
     const char* result;  // "1-0", "0-1", "1/2-1/2"
     const char* white = "Somebody";
     const char* black = "Somebody";
 };
 
-inline void make_database(const std::string& base, const std::vector<GameSpec>& games)
+inline void make_database(const std::string& base, const std::vector<StoredGameMoves>& games)
 {
     Database db;
     ASSERT_FALSE(db.Create(base.c_str(), true, false)) << base;
-    for (const GameSpec& spec : games) {
+    for (const StoredGameMoves& stored : games) {
         Game game;
-        game.AddTag(Tag(kTagWhite, spec.white));
-        game.AddTag(Tag(kTagBlack, spec.black));
-        game.AddTag(Tag(kTagResult, spec.result));
-        std::string text = spec.moves + " ";
+        game.AddTag(Tag(kTagWhite, stored.white));
+        game.AddTag(Tag(kTagBlack, stored.black));
+        game.AddTag(Tag(kTagResult, stored.result));
+        std::string text = stored.moves + " ";
         for (std::size_t at = 0, end; (end = text.find(' ', at)) != std::string::npos; at = end + 1)
             if (end > at) {
-                ASSERT_FALSE(game.PlayMove(text.substr(at, end - at).c_str())) << spec.moves;
+                ASSERT_FALSE(game.PlayMove(text.substr(at, end - at).c_str())) << stored.moves;
             }
         // A save replaces the game read or saved last unless it is let go.
         db.UnGet();

@@ -63,7 +63,7 @@ protected:
         while (db.FindPositionNextGame() != 0)
             found++;
         EXPECT_EQ(found, 7);
-        EXPECT_FALSE(std::filesystem::exists(base() + ".fxi"));
+        EXPECT_FALSE(std::filesystem::exists(base() + ".fdb-journal"));
     }
 
     // Names left in the directory besides the database's own five files.
@@ -144,7 +144,7 @@ TEST_F(Maintenance, RebuildRenumbersTheLiveGamesBesideTheDatabase) {
     EXPECT_EQ(check.GetNrGames(), 7);
 }
 
-TEST_F(Maintenance, DoublesKeepsTheLowerNumber) {
+TEST_F(Maintenance, DoublesKeepsTheLowerNumberAndTheDeletedDatabase) {
     ChildResult r = runChild([&] {
         if (chdir(dir.path().c_str()) != 0)
             return 1;
@@ -163,7 +163,18 @@ TEST_F(Maintenance, DoublesKeepsTheLowerNumber) {
         Database removed;
         if (removed.Open("deleted", true))
             return 4;
-        return flags == 1 && db.GetNrDeleted() == 1 && removed.GetNrGames() == 1 ? 0 : 5;
+        if (flags != 1 || db.GetNrDeleted() != 1 || removed.GetNrGames() != 1)
+            return 5;
+        removed.Close();
+        // The "deleted" database keeps what earlier runs removed: one that
+        // is there but will not open is reported, never made anew.
+        const std::vector<unsigned char> kept = readBytes("deleted.fgf");
+        writeBytes("deleted.fdb", {1, 0, 0});
+        db.Save(a);
+        db.UnGet();
+        if (!db.Doubles())
+            return 6;
+        return readBytes("deleted.fgf") == kept && kept.size() > 4 ? 0 : 7;
     });
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Examined 3/3, deleted 1 games\n"), std::string::npos);
@@ -338,8 +349,25 @@ TEST_F(Maintenance, RebuildKilledAtAnyMoment) {
 // A journal left by a rebuild killed while it moved the files: the open
 // completes the move. A journal cut short while written means nothing had
 // moved, and the old set stays.
+// Files of the same base name that the library did not write are left
+// alone by every open, a read-only one above all.
+TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
+    makeTen();
+    for (const char* ext : {".fxi", ".fdb-journal"}) {
+        SCOPED_TRACE(ext);
+        writeText(base() + ext, "not ours\n");
+        for (bool write : {false, true}) {
+            Database db;
+            EXPECT_FALSE(db.Open(base().c_str(), write));
+            EXPECT_EQ(db.GetNrGames(), 10);
+        }
+        EXPECT_EQ(readBytes(base() + ext).size(), 9u);
+    }
+}
+
 TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     makeTen();
+    std::filesystem::remove(base() + ".fdb-journal");
     const std::string temp = base("__TMPREB_77");
     {
         Database db;
@@ -358,18 +386,28 @@ TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
             delete g;
         }
     }
-    writeText(base() + ".fxi", "__TMPREB_77 0 1");
+    // A journal cut short while it was written: nothing had moved, and the
+    // file is not ours to delete once it does not read as a journal.
+    const std::string journal = base() + ".fdb-journal";
+    writeText(journal, "__TMPREB_77 0 1");
     {
         Database db;
         ASSERT_FALSE(db.Open(base().c_str(), true));
         EXPECT_EQ(db.GetNrGames(), 10);
     }
-    EXPECT_FALSE(std::filesystem::exists(base() + ".fxi"));
+    EXPECT_TRUE(std::filesystem::exists(journal));
 
-    writeText(base() + ".fxi", "__TMPREB_77 0 1 2 3\n");
+    writeText(journal, "__TMPREB_77 0 1 2 3\n");
     // Two of the files had moved already.
     std::filesystem::rename(temp + ".fpi", base() + ".fpi");
     std::filesystem::rename(temp + ".fgr", base() + ".fgr");
+    // A reader moves nothing and is refused the half-moved set.
+    {
+        Database reader;
+        EXPECT_TRUE(reader.Open(base().c_str(), false));
+        EXPECT_TRUE(std::filesystem::exists(temp + ".fdb"));
+        EXPECT_TRUE(std::filesystem::exists(journal));
+    }
     expectOldOrNew();
     Database db;
     ASSERT_FALSE(db.Open(base().c_str(), true));

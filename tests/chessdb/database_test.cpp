@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <sstream>
 
@@ -668,4 +670,79 @@ TEST_F(DatabaseTest, LargeGameNumbersFromAWideIndex) {
     EXPECT_EQ(db.FindPositionNextGame(), 1);
     EXPECT_EQ(db.FindPositionNextGame(), big);
     EXPECT_EQ(db.FindPositionNextGame(), 0);
+}
+
+// Two processes storing games in one database at once: either both lots end
+// up stored and readable, or the second writer is refused at its open. A
+// reader opens beside a writer all the same.
+TEST_F(DatabaseTest, TwoWritersNeverLoseGames) {
+    {
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), true, true));
+    }
+    constexpr int kEach = 150;
+    int pipes[2][2];
+    pid_t pids[2];
+    for (int w = 0; w < 2; w++) {
+        ASSERT_EQ(pipe(pipes[w]), 0);
+        pids[w] = fork();
+        if (pids[w] == 0) {
+            close(pipes[w][1]);
+            char go;
+            // Both open before either saves, so that the opens overlap.
+            Database db;
+            const bool refused = db.Open(base().c_str(), true);
+            if (read(pipes[w][0], &go, 1) != 1)
+                _exit(3);
+            if (refused)
+                _exit(2);
+            for (int i = 0; i < kEach; i++) {
+                Game g = makeGame({w ? "d4" : "e4", "e5", "Nf3"}, w ? "Second" : "First");
+                if (db.Save(g))
+                    _exit(1);
+                db.UnGet();
+            }
+            db.Close();
+            _exit(0);
+        }
+        close(pipes[w][0]);
+    }
+    // Let both children reach their open before the saves begin.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        Database reader;
+        EXPECT_FALSE(reader.Open(base().c_str(), false)) << "a reader shares with a writer";
+    }
+    int codes[2];
+    for (int w = 0; w < 2; w++) {
+        ASSERT_EQ(write(pipes[w][1], "g", 1), 1);
+        close(pipes[w][1]);
+    }
+    for (int w = 0; w < 2; w++) {
+        int status = 0;
+        waitpid(pids[w], &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        codes[w] = WEXITSTATUS(status);
+        EXPECT_NE(codes[w], 1) << "a save reported failure";
+    }
+    const int stored = (codes[0] == 0) + (codes[1] == 0);
+    EXPECT_GE(stored, 1);
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), false));
+    ASSERT_EQ(db.GetNrGames(), stored * kEach);
+    for (int n = 1; n <= db.GetNrGames(); n++) {
+        int flags = -1;
+        Game* g = db.Get(n, flags);
+        ASSERT_NE(g, nullptr) << "game " << n;
+        EXPECT_EQ(flags, 0);
+        EXPECT_EQ(g->NrMoves(), 2);
+        delete g;
+    }
+    int found = 0;
+    for (const char* white : {"First", "Second"}) {
+        ASSERT_FALSE(db.StartPlayerSearch(white, 0));
+        while (db.FindPlayerNextGame(0) != 0)
+            found++;
+    }
+    EXPECT_EQ(found, stored * kEach);
 }

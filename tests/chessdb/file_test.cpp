@@ -146,7 +146,7 @@ TYPED_TEST(FileTest, ClosedFileFailsAndMissingFileStaysClosed) {
     EXPECT_TRUE(f.Open(this->dir.file("missing").c_str(), kUpdate));
     EXPECT_FALSE(f.IsOpen());
     // Names are refused, not cut, when they are too long to keep.
-    std::string tooLong = this->dir.path() + "/" + std::string(File::kMaxName, 'n');
+    std::string tooLong = this->dir.path() + "/" + std::string(File::kMaxPathLength, 'n');
     EXPECT_TRUE(f.Create(tooLong.c_str(), kCreate));
     EXPECT_FALSE(f.IsOpen());
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -387,4 +389,46 @@ TEST(IndexFile, AddEntryReportsWriteFailures) {
     IndexFile index;
     ASSERT_FALSE(index.Open(path.c_str()));
     EXPECT_EQ(findAll(index, 1), (std::vector<int>{}));
+}
+
+// Entries gathered in a batch and written a bucket at a time read back as
+// entries written one by one do, chains past one block included; a search
+// in the middle of a batch sees what was added before it.
+TEST(IndexFileBatch, SameEntriesAsOneByOne) {
+    ScratchDir dir;
+    IndexFile single, batched;
+    ASSERT_FALSE(single.Create(dir.file("single.fxi").c_str(), 0));  // one bucket: long chains
+    ASSERT_FALSE(batched.Create(dir.file("batched.fxi").c_str(), 0));
+    ASSERT_FALSE(batched.BeginBatch());
+    std::mt19937 rng(23);
+    for (int i = 1; i <= 30000; i++) {
+        const uint32_t key = rng() % 97 * 0x10001u;
+        ASSERT_FALSE(single.AddEntry(key, i));
+        ASSERT_FALSE(batched.AddEntry(key, i));
+        if (i == 15000) {
+            ASSERT_FALSE(batched.StartSearch(key, 0xFFFFFFFF));
+            int last = 0;
+            for (int v; (v = batched.FindNext()) != 0;)
+                last = v;
+            EXPECT_EQ(last, i);
+        }
+    }
+    ASSERT_FALSE(batched.EndBatch());
+    for (uint32_t k = 0; k < 97; k++) {
+        std::vector<int> a, b;
+        ASSERT_FALSE(single.StartSearch(k * 0x10001u, 0xFFFFFFFF));
+        for (int v; (v = single.FindNext()) != 0;)
+            a.push_back(v);
+        ASSERT_FALSE(batched.StartSearch(k * 0x10001u, 0xFFFFFFFF));
+        for (int v; (v = batched.FindNext()) != 0;)
+            b.push_back(v);
+        EXPECT_EQ(a, b) << k;
+    }
+    // Entries still gathered when the index closes are written, not lost.
+    ASSERT_FALSE(batched.BeginBatch());
+    ASSERT_FALSE(batched.AddEntry(5, 30001));
+    ASSERT_FALSE(batched.Close());
+    ASSERT_FALSE(batched.Open(dir.file("batched.fxi").c_str()));
+    ASSERT_FALSE(batched.StartSearch(5, 0xFFFFFFFF));
+    EXPECT_EQ(batched.FindNext(), 30001);
 }

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "chessdb/Library.h"
 #include "chessdb/Messages.h"
 #include "scratch.h"
@@ -24,6 +27,8 @@ TEST(Messages, ReadsNumberedLines) {
               "abc no number\n"
               "  30 indented\n"
               "12345678901234567890 huge\n"
+              "0026 leading zeros\n"  // a decimal number, whatever its digits
+              "00000000000000000000000031 many zeros\n"
               "127 last line without line end");
     Messages m;
     ASSERT_FALSE(m.Read(path.c_str()));
@@ -33,6 +38,8 @@ TEST(Messages, ReadsNumberedLines) {
     EXPECT_EQ(m.Str(24), nullptr);
     EXPECT_EQ(m.Str(25), nullptr);
     EXPECT_STREQ(m.Str(30), "indented");
+    EXPECT_STREQ(m.Str(26), "leading zeros");
+    EXPECT_STREQ(m.Str(31), "many zeros");
     EXPECT_STREQ(m.Str(127), "last line without line end");
     for (int n : {-1, 0, 1, 16, 128, 1000})
         EXPECT_EQ(m.Str(n), nullptr) << n;
@@ -110,4 +117,22 @@ TEST(Library, Print64) {
         return 0;
     });
     EXPECT_EQ(r.out, "0100000000000000\n00000000000000FF\nEFCDAB8967452301\n");
+}
+
+// The program with the database-style book on and no messages file: it ends
+// with exit code 1 and the message, through its own fatal exit (a plain exit
+// under its live threads would abort instead).
+TEST(Messages, MissingFileEndsTheProgramWithCodeOne) {
+    ScratchDir dir;
+    std::filesystem::copy_file(ZORVA_PROGRAM_PATH, dir.file("zorva"));
+    writeText(dir.file("zorva.ini"), "dbbook on\nlearning 0\n");
+    writeText(dir.file("input.txt"), "quit\n");
+    const std::string command =
+        "cd '" + dir.path() + "' && timeout 60 ./zorva < input.txt > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::vector<unsigned char> out = readBytes(dir.file("out.txt"));
+    EXPECT_NE(std::string(out.begin(), out.end()).find("FATAL ERROR: Cannot read the english messages file\n"),
+              std::string::npos);
 }

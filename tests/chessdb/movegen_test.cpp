@@ -144,6 +144,16 @@ TEST(Movegen, StoredOrderOfStartLists)
                              "g2g4 h2h3 h2h4 d1c3 d1e3 e1d3 e1f3");
     Position open("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
     EXPECT_EQ(listHead(open, 3), "O-O-O O-O a1a2");
+    // A pawn on its own back rank steps once: the double step belongs to
+    // the second rank only.
+    Position whiteBack("4k3/8/8/8/8/8/8/P3K3 w - - 0 1");
+    const std::string white = " " + moveList(whiteBack) + " ";
+    EXPECT_NE(white.find(" a1a2 "), std::string::npos) << white;
+    EXPECT_EQ(white.find(" a1a3 "), std::string::npos) << white;
+    Position blackBack("4k2p/8/8/8/8/8/8/4K3 b - - 0 1");
+    const std::string black = " " + moveList(blackBack) + " ";
+    EXPECT_NE(black.find(" h8h7 "), std::string::npos) << black;
+    EXPECT_EQ(black.find(" h8h6 "), std::string::npos) << black;
 }
 
 TEST(Movegen, PawnAndCastlingOrder)

@@ -48,7 +48,7 @@ ReadResult readAll(const std::string& text)
 }
 
 const char* const rich = R"([Event "Club \"Open\" 2024"]
-[Site "C:\games\"]
+[Site "C:\\games\\x"]
 [Date "2024.03.??"]
 [Round "3"]
 [White "Vorel, K"]
@@ -91,7 +91,9 @@ TEST(PGN, ReadWriteReadIsAFixedPoint)
 
     // What the writer made of the first game.
     const std::string& g = first.games[0];
-    EXPECT_EQ(g.substr(0, 36), "[Event \"Club /\"]\n[Site \"C:/games/\"]\n");
+    // Quotes and backslashes keep PGN's escapes: the texts read back whole.
+    EXPECT_EQ(g.substr(0, g.find("[Date")),
+              "[Event \"Club \\\"Open\\\" 2024\"]\n[Site \"C:\\\\games\\\\x\"]\n");
     EXPECT_NE(g.find("[WhiteElo \"2215\"]\n[ECO \"C65\"]\n\n{ Played in the last round. } \n1. e4 $1 e5"),
               std::string::npos);
     EXPECT_NE(g.find("3. Bb5 { The Spanish. } a6 ( 3... Nf6 4. O-O ( 4. d3 { quiet } Bc5 $14 ) "
@@ -102,10 +104,47 @@ TEST(PGN, ReadWriteReadIsAFixedPoint)
     EXPECT_NE(g.find("c4 $1 "), std::string::npos);
     EXPECT_EQ(g.substr(g.size() - 10), " Be7 1-0\n\n");
     const std::string& h = first.games[1];
-    EXPECT_NE(h.find("[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/R3K2R b KQ -\"]\n"
+    EXPECT_NE(h.find("[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/R3K2R b KQ - 0 1\"]\n"
                      "1... Kd7 2. O-O-O Kc7 3. e4 ( 3. Rh7 Kb6 ) Kb6 *\n\n"),
               std::string::npos)
         << h;
+}
+
+// Tag texts come back as they were given, quotes and backslashes included,
+// and a set-up game's FEN tag carries the clocks that PGN's FEN requires;
+// a FEN tag without them is still read.
+TEST(PGN, TagTextsAndSetUpsSurviveAWriteAndRead)
+{
+    Game game;
+    ASSERT_FALSE(game.NewFEN("4k3/8/8/8/8/8/4P3/4K3 w - - 7 30"));
+    // Three plies: the reader drops games shorter than that.
+    for (const char* m : {"e4", "Kd7", "e5"})
+        game.PlayMove(m);
+    game.AddTag(Tag(kTagSite, "C:\\games\\x"));
+    game.AddTag(Tag(kTagEvent, "The \"Open\" \\ 2024"));
+    const std::string written = pgnOf(game);
+    EXPECT_NE(written.find("[Site \"C:\\\\games\\\\x\"]\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 7 1\"]\n"), std::string::npos) << written;
+
+    for (const std::string& text :
+         {written, std::string("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n[Site \"C:\\\\games\\\\x\"]\n"
+                               "[Event \"The \\\"Open\\\" \\\\ 2024\"]\n\n1. e4 Kd7 2. e5 *\n")}) {
+        std::FILE* f = streamOf(text);
+        Game back;
+        int line = 0;
+        testing::internal::CaptureStdout();
+        const bool failed = back.PGNRead(f, line);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::fclose(f);
+        ASSERT_FALSE(failed) << out;
+        ASSERT_NE(back.GetTag(kTagSite), nullptr);
+        EXPECT_STREQ(back.GetTag(kTagSite)->TagStrValue(), "C:\\games\\x");
+        ASSERT_NE(back.GetTag(kTagEvent), nullptr);
+        EXPECT_STREQ(back.GetTag(kTagEvent)->TagStrValue(), "The \"Open\" \\ 2024");
+        back.TakebackAll();
+        EXPECT_STREQ(back.PosFEN(), "4k3/8/8/8/8/8/4P3/4K3 w - -");
+        EXPECT_EQ(back.NrMoves(), game.NrMoves());
+    }
 }
 
 TEST(PGN, WrittenLayout)

@@ -117,6 +117,10 @@ TEST(Position, RefusedFENLeavesThePositionAsItWas)
         "rnbqkbnr/pppppppp",
         "rnbqkbnr/ppp!pppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "rnbqkbnr/ppp~pppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        // A letter that names no piece would be written back as an empty
+        // square, and the stored moves would be replayed on another board.
+        "rnbqkbnr/pppxpppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNA w KQkq - 0 1",
         "rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
         "rnbqkbn9/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -162,8 +166,6 @@ TEST(Position, DoubtfulFieldsAreReadSafely)
         // A pawn beside it, but on the wrong rank for the side to move.
         {"4k3/8/8/8/8/8/3P4/4K3 w - e3 0 1", "4k3/8/8/8/8/8/3P4/4K3 w - -"},
         {"4k3/8/8/8/8/8/8/4K3 b - a8 0 1", "4k3/8/8/8/8/8/8/4K3 b - -"},
-        // Unknown piece letters are kept as no man of either side.
-        {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -"},
         // Clocks are not part of the position text; a huge one does not overflow.
         {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", "4k3/8/8/8/8/8/8/4K3 w - -"},
     };

@@ -246,6 +246,8 @@ TEST(Record, DamagedRecordsAreRefused)
         {"record ends inside a text", concat({head, {0xFA, 0xFE, 0x01, 'O', 'p'}}), 25},
         {"record ends inside a date", concat({head, {0xFA, 0xFE, 0x03, 0x01}}), 25},
         {"move beyond the list", concat({standard, {0x15}}), 0},
+        // Number 0 is no move of any list, however it is written.
+        {"three-byte move number 0", concat({standard, {0x00, 0x00, 0x00}}), 0},
         {"three-byte move beyond the list", concat({standard, {0x00, 0xE0, 0x00}}), 0},
         {"illegal list move",
          concat({{0xFF, 0, 0, 0, 0, 0, 0xF8}, Bytes(illegal.begin(), illegal.end()), {0xF7},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chessdb/File32.h"
+#include "chessdb/File64.h"
 #include "chessdb/Nag.h"
 #include "chessdb/Tag.h"
 #include "chessdb/Taglist.h"
@@ -242,5 +243,50 @@ TEST(Nag, Texts) {
         EXPECT_EQ(odd.rfind("Black ", 0), 0u) << n + 1;
         EXPECT_EQ(even.substr(6), n == 20 ? std::string("has a crushing advantage (Black should resign)")
                                           : odd.substr(6)) << n;
+    }
+}
+
+// Storing a tag and reading it back gives the same fields, also where the
+// values are odd for their kind; a database rebuild writes them again.
+TEST(Tag, RecordRoundTripKeepsTheFields) {
+    ScratchDir dir;
+    const std::string name = dir.file("tag");
+    struct Case {
+        int key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kTagDate, "0999.12.25"}, {kTagDate, "12345.06.07"}, {kTagDate, "-500.03.04"},
+        {kTagDate, "2024.??.??"}, {kTagEventDate, "1851.06.21"}, {kTagTime, "99:99:99"},
+        {kTagUTCTime, "23:59:59"}, {kTagWhiteElo, "2405"}, {kTagResult, "0-1"}, {kTagBoard, "200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Tag written(c.key, c.text);
+        ASSERT_EQ(written.TagKey(), c.key);
+        for (bool handleFile : {false, true}) {
+            File32 out32;
+            File64 out64;
+            File& out = handleFile ? static_cast<File&>(out64) : out32;
+            ASSERT_FALSE(out.Create(name.c_str(), File::kBinary | File::kWrite | File::kReadWrite));
+            ASSERT_FALSE(written.DBWrite(out));
+            out.Close();
+            File32 in32;
+            File64 in64;
+            File& in = handleFile ? static_cast<File&>(in64) : in32;
+            ASSERT_FALSE(in.Open(name.c_str(), File::kBinary));
+            Tag back;
+            ASSERT_FALSE(back.DBRead(in));
+            EXPECT_EQ(back.TagKey(), c.key);
+            EXPECT_EQ(back.TagIntValue(), written.TagIntValue());
+            const std::string shownBack = back.TagStrValue();
+            EXPECT_EQ(shownBack, written.TagStrValue());
+            if (written.TagDateValue()) {
+                ASSERT_NE(back.TagDateValue(), nullptr);
+                EXPECT_EQ(back.TagDateValue()->year, written.TagDateValue()->year);
+                EXPECT_EQ(back.TagDateValue()->month, written.TagDateValue()->month);
+                EXPECT_EQ(back.TagDateValue()->day, written.TagDateValue()->day);
+            }
+        }
     }
 }
