@@ -146,12 +146,18 @@ TEST(Movegen, StoredOrderOfStartLists)
     EXPECT_EQ(listHead(open, 3), "O-O-O O-O a1a2");
     // A pawn on its own back rank steps once: the double step belongs to
     // the second rank only.
+    const auto spaced = [](const std::string& list) {
+        std::string out(1, ' ');
+        out += list;
+        out += ' ';
+        return out;
+    };
     Position whiteBack("4k3/8/8/8/8/8/8/P3K3 w - - 0 1");
-    const std::string white = " " + moveList(whiteBack) + " ";
+    const std::string white = spaced(moveList(whiteBack));
     EXPECT_NE(white.find(" a1a2 "), std::string::npos) << white;
     EXPECT_EQ(white.find(" a1a3 "), std::string::npos) << white;
     Position blackBack("4k2p/8/8/8/8/8/8/4K3 b - - 0 1");
-    const std::string black = " " + moveList(blackBack) + " ";
+    const std::string black = spaced(moveList(blackBack));
     EXPECT_NE(black.find(" h8h7 "), std::string::npos) << black;
     EXPECT_EQ(black.find(" h8h6 "), std::string::npos) << black;
 }
