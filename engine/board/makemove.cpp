@@ -4,7 +4,9 @@
 // undoes the men on the board.
 #include "engine/board/board.h"
 #include "engine/control/print.h"
+#include "engine/eval/eval.h"
 #include "engine/eval/values.h"
+#include "engine/search/tt.h"
 
 namespace {
 
@@ -310,6 +312,14 @@ int makemove(EngineMove move)
             occupied_a8h1 ^= set_a8h1[behind];
         }
     }
+
+    // The key of the new position is complete: its table bucket and its
+    // evaluation-cache entry load while the move is finished and checked, and
+    // are in the cache when the search reads them.
+    tt_prefetch(hash_key, xside);
+    const char* eval_entry = reinterpret_cast<const char*>(&eval_cache_entry(hash_key, xside));
+    __builtin_prefetch(eval_entry);
+    __builtin_prefetch(eval_entry + sizeof(EvalEntry) - 1);
 
     occupied_r90 = (occupied_r90 ^ set_r90[from]) | set_r90[to];
     occupied_a1h8 = (occupied_a1h8 ^ set_a1h8[from]) | set_a1h8[to];
