@@ -4,7 +4,6 @@
 // undoes the men on the board.
 #include "engine/board/board.h"
 #include "engine/control/print.h"
-#include "engine/eval/eval.h"
 #include "engine/eval/values.h"
 #include "engine/search/tt.h"
 
@@ -313,13 +312,10 @@ int makemove(EngineMove move)
         }
     }
 
-    // The key of the new position is complete: its table bucket and its
-    // evaluation-cache entry load while the move is finished and checked, and
-    // are in the cache when the search reads them.
+    // The key of the new position is complete: its table bucket loads while
+    // the move is finished and checked, and is in the cache when the search
+    // probes it.
     tt_prefetch(hash_key, xside);
-    const char* eval_entry = reinterpret_cast<const char*>(&eval_cache_entry(hash_key, xside));
-    __builtin_prefetch(eval_entry);
-    __builtin_prefetch(eval_entry + sizeof(EvalEntry) - 1);
 
     occupied_r90 = (occupied_r90 ^ set_r90[from]) | set_r90[to];
     occupied_a1h8 = (occupied_a1h8 ^ set_a1h8[from]) | set_a1h8[to];

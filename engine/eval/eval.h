@@ -17,11 +17,6 @@ struct EvalEntry {
 
 constexpr int eval_cache_size = 65536;
 extern EvalEntry eval_cache[eval_cache_size];
-// The cache entry of a position: the side to move enters the index.
-inline EvalEntry& eval_cache_entry(uint64_t key, int32_t side_to_move)
-{
-    return eval_cache[(uint32_t(key) + (side_to_move > 0 ? 1u : 0u)) & (eval_cache_size - 1)];
-}
 extern int32_t eval_count;
 extern int32_t material_score;
 extern const int32_t king_pst[4][64];

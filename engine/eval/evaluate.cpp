@@ -122,7 +122,7 @@ int32_t evaluate() {
         material_score = s;
         return exit_score(s, 3);
     }
-    EvalEntry& e = eval_cache_entry(hash_key, side);
+    EvalEntry& e = eval_cache[(uint32_t(hash_key) + (side > 0 ? 1u : 0u)) & 0xFFFF];
     int32_t s;
     uint32_t bits;
     if (e.flags != 0 && e.key == hash_key) {
