@@ -142,20 +142,25 @@ void bring_best_forward(int i, int end)
     }
 }
 
-void sort_moves()
+int table_move_first()
 {
-    const int first = first_move[ply], end = first_move[ply + 1];
-    int start = first;
+    const int first = first_move[ply];
     if (hash_move != no_move) {
         int i = find_ply_move(hash_move);
         if (i >= 0) {
             MoveEntry t = move_stack[first];
             move_stack[first] = move_stack[i];
             move_stack[i] = t;
-            start = first + 1;
+            return first + 1;
         }
     }
-    for (int i = start; i < end - 1; i++)
+    return first;
+}
+
+void sort_moves()
+{
+    const int end = first_move[ply + 1];
+    for (int i = table_move_first(); i < end - 1; i++)
         bring_best_forward(i, end);
 }
 

@@ -167,11 +167,15 @@ int32_t quiesce(int32_t alpha, int32_t beta)
         if (moves_dropped)
             return stand;
     }
-    sort_moves();
+    // Sorted as the moves are taken: the same order a full sort gives, and a
+    // cut-off early in the list leaves the rest unsorted.
+    const int unsorted = table_move_first();
 
     EngineMove best_move_here = no_move;
     bool made_any = false;
     for (int i = first_move[p]; i < first_move[p + 1]; i++) {
+        if (i >= unsorted)
+            bring_best_forward(i, first_move[p + 1]);
         const MoveEntry e = move_stack[i];
         if (!full_width && e.score < -20 && e.score + stand + 300 < alpha) {
             // Even winning this much more would not reach alpha, and the rest

@@ -145,6 +145,7 @@ void make_null_move()
         hash_key ^= static_cast<uint64_t>(static_cast<uint32_t>(ep_square));
     side = -side;
     xside = -xside;
+    tt_prefetch(hash_key, side);
     ep_square = -1;
     in_check = 0;
     null_count++;

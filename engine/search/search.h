@@ -98,6 +98,10 @@ void score_ply_moves();
 // Swaps the best-scored move of [i, end) of the move stack into slot i; of
 // equal scores the first stays ahead.
 void bring_best_forward(int i, int end);
+// Swaps the table move, when the ply's list holds it, into the list's first
+// slot; returns the first slot of the part still unsorted.
+int table_move_first();
+// table_move_first, then the rest in bring_best_forward order.
 void sort_moves();
 EngineMove next_move(int32_t* score, int32_t alpha, int32_t beta, int32_t depth);
 EngineMove iid(int32_t alpha, int32_t beta, int32_t depth, int32_t* score);

@@ -17,20 +17,9 @@ int64_t tt_probes = 0, tt_hits = 0;
 static uint64_t probe_key;
 static TtEntry* probe_bucket;
 
-// The side to move enters the index only: the key carries no side term, so a
-// position with White to move and the same one with Black to move must land
-// in different buckets.
-static uint32_t bucket_index(uint64_t key)
-{
-    uint32_t low = static_cast<uint32_t>(key);
-    if (side < 0)
-        low = ~low;
-    return low & tt_mask;
-}
-
 TtEntry* tt_bucket(uint64_t key)
 {
-    return tt + bucket_index(key);
+    return tt + tt_index(key, side);
 }
 
 void hash_slot(uint64_t key)

@@ -44,6 +44,28 @@ extern uint32_t tt_mask;
 extern int32_t tt_age;
 extern int64_t tt_probes, tt_hits;
 
+// The side to move enters the index only: the key carries no side term, so a
+// position with White to move and the same one with Black to move must land
+// in different buckets.
+inline uint32_t tt_index(uint64_t key, int32_t side_to_move)
+{
+    uint32_t low = static_cast<uint32_t>(key);
+    if (side_to_move < 0)
+        low = ~low;
+    return low & tt_mask;
+}
+
+// Starts loading the bucket of a position into the cache. A bucket is two
+// entries (48 bytes) and may straddle two cache lines.
+inline void tt_prefetch(uint64_t key, int32_t side_to_move)
+{
+    if (tt == nullptr)
+        return;
+    const char* bucket = reinterpret_cast<const char*>(tt + tt_index(key, side_to_move));
+    __builtin_prefetch(bucket);
+    __builtin_prefetch(bucket + 2 * sizeof(TtEntry) - 1);
+}
+
 void hash_slot(uint64_t key);
 TtEntry* probe_hash();
 TtEntry* lookup_hash(uint64_t key);

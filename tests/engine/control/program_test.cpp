@@ -50,3 +50,24 @@ TEST(Program, StartsWithoutSettingsAndEndsTheLog)
     EXPECT_EQ(log.substr(log.size() - 19), "Normal Termination\n");
     std::filesystem::remove_all(dir);
 }
+
+// The 64-bit program counts bits with one instruction; a processor without it
+// (emulated here) must get a message and a failing status, not a crash.
+TEST(Program, NamesTheMissingBitCountInstruction)
+{
+#if !defined(__POPCNT__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the plain 64-bit build needs the instruction";
+#else
+    if (std::system("command -v qemu-x86_64 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qemu-x86_64 is not installed";
+    const auto err = std::filesystem::temp_directory_path() / ("zorva_cpu_" + std::to_string(::getpid()));
+    // qemu64 is a processor model without popcnt.
+    const std::string command = std::string("qemu-x86_64 -cpu qemu64 '") + ZORVA_PROGRAM_PATH +
+                                "' < /dev/null > /dev/null 2> '" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(err), "This program needs a processor with the popcnt instruction.\n");
+    std::filesystem::remove(err);
+#endif
+}

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Measures one program's speed against another's on a noisy machine: runs the
+# "bench" command of both alternately, each in a scratch directory of its own,
+# and prints the median nodes per second of each and the median of the
+# per-round ratios (second over first). Not part of CI.
+# Usage: scripts/bench-compare.sh <first program> <second program> [rounds] [bench level]
+#   rounds defaults to 7, the level to 1 ("bench 1").
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 <first program> <second program> [rounds] [bench level]" >&2
+  exit 2
+fi
+first=$1
+second=$2
+rounds=${3:-7}
+level=${4:-1}
+for program in "$first" "$second"; do
+  [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
+done
+case "$rounds$level" in
+  *[!0-9]*) echo "rounds and level are whole numbers" >&2; exit 2 ;;
+esac
+[ "$rounds" -ge 1 ] || { echo "at least one round" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/zorva-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+for which in 1 2; do
+  mkdir "$work/$which"
+  printf 'learning 0\n' > "$work/$which/zorva.ini"
+done
+cp "$first" "$work/1/zorva"
+cp "$second" "$work/2/zorva"
+
+# Runs the bench in directory $1 and prints "<nodes> <milliseconds>": the
+# node total of the summary and the sum of the per-position search times
+# (finer than the summary's rounded time). Input stays open until the summary
+# is out, as the end of input means "quit".
+run_bench() {
+  local dir=$1
+  (
+    cd "$dir"
+    rm -f out.txt
+    {
+      echo "bench $level"
+      until grep -q '^REP: ETC:' out.txt 2>/dev/null; do
+        sleep 0.2
+      done
+      echo quit
+    } | timeout 900 ./zorva > out.txt
+  )
+  awk '/^Time: [0-9]+ ms$/ { ms += $2 }
+       /^Total nodes=/ { split($0, f, "="); nodes = f[2] }
+       END { if (nodes == "" || ms == 0) exit 1; print nodes, ms }' "$dir/out.txt"
+}
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+nps1=() nps2=() ratios=()
+nodes1="" nodes2=""
+for round in $(seq "$rounds"); do
+  # Alternate which program goes first, so a drift in the machine's load
+  # does not always favour the same one.
+  order="1 2"
+  [ $((round % 2)) -eq 0 ] && order="2 1"
+  declare -A nps=()
+  for which in $order; do
+    if ! result=$(run_bench "$work/$which"); then
+      echo "no bench summary from program $which in round $round" >&2
+      exit 1
+    fi
+    read -r nodes ms <<< "$result"
+    nps[$which]=$(awk -v n="$nodes" -v t="$ms" 'BEGIN { printf "%.0f", n * 1000 / t }')
+    if [ "$which" = 1 ]; then nodes1=$nodes; else nodes2=$nodes; fi
+  done
+  ratio=$(awk -v a="${nps[1]}" -v b="${nps[2]}" 'BEGIN { printf "%.3f", b / a }')
+  nps1+=("${nps[1]}")
+  nps2+=("${nps[2]}")
+  ratios+=("$ratio")
+  printf 'round %d: %s nps, %s nps, ratio %s\n' "$round" "${nps[1]}" "${nps[2]}" "$ratio"
+  unset nps
+done
+
+echo "first:  $first, $nodes1 nodes, median $(printf '%s\n' "${nps1[@]}" | median) nps"
+echo "second: $second, $nodes2 nodes, median $(printf '%s\n' "${nps2[@]}" | median) nps"
+echo "median ratio (second / first): $(printf '%s\n' "${ratios[@]}" | median)"
+[ "$nodes1" = "$nodes2" ] || echo "note: the two programs count different nodes" >&2
+exit 0
