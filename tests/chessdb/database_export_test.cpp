@@ -75,7 +75,7 @@ File64::Read8 File64::Read24 File64::WriteStr File64::ReadStr
 )";
 
 const char* const kFunctions[] = {
-    "getPath(char const*)", "print64(unsigned long)", "simpleChar(char)", "str2square(char const*)",
+    "getPath(char const*)", sizeof(long) == 8 ? "print64(unsigned long)" : "print64(unsigned long long)", "simpleChar(char)", "str2square(char const*)",
     "squareStr(int)", "InitializePosition()", "InitRandom()", "Rand64()", "Random(int)",
     "TagKeyNr(char const*)", "init_database_library()", "vtable for File32", "vtable for File64",
 };

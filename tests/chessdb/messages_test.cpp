@@ -8,6 +8,7 @@
 #include "chessdb/Library.h"
 #include "chessdb/Messages.h"
 #include "scratch.h"
+#include "tests/program_command.h"
 
 TEST(Messages, ReadsNumberedLines) {
     ScratchDir dir;
@@ -128,7 +129,7 @@ TEST(Messages, MissingFileEndsTheProgramWithCodeOne) {
     writeText(dir.file("zorva.ini"), "dbbook on\nlearning 0\n");
     writeText(dir.file("input.txt"), "quit\n");
     const std::string command =
-        "cd '" + dir.path() + "' && timeout 60 ./zorva < input.txt > out.txt 2> err.txt";
+        "cd '" + dir.path() + "' && timeout 60 " + program_command::shell("./zorva") + " < input.txt > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
