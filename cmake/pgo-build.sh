@@ -28,37 +28,23 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 
 inner_build() {
   local phase=$1 dir=$work/$1
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$src" -B "$dir" -G "Unix Makefiles" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
-      -DZORVA_ARCH=x64 -DZORVA_TESTS=OFF -DZORVA_PGO=OFF \
-      -DZORVA_PGO_PHASE="$phase" -DZORVA_PGO_PROFILE="$work/profile" > "$work/$phase-configure.log" ||
-      { cat "$work/$phase-configure.log" >&2; return 1; }
-  fi
+  # Configured every time with the phase named, so that no earlier
+  # configuration can leave a build without its profile options.
+  cmake -S "$src" -B "$dir" -G "Unix Makefiles" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+    -DZORVA_ARCH=x64 -DZORVA_TESTS=OFF -DZORVA_PGO=OFF \
+    -DZORVA_PGO_PHASE="$phase" -DZORVA_PGO_PROFILE="$work/profile" > "$work/$phase-configure.log" ||
+    { cat "$work/$phase-configure.log" >&2; return 1; }
   cmake --build "$dir" --target "$program" --parallel "$jobs"
 }
 
-# "bench 0" at the prompt; the input stays open until the summary is out, as
-# the end of the input means "quit" and would stop the run.
+# The training run is "bench 0" at the program's prompt.
 train() {
-  local run=$work/train
-  rm -rf "$work/profile" "$run"
-  mkdir -p "$run"
-  printf 'learning 0\n' > "$run/zorva.ini"
-  (
-    cd "$run"
-    {
-      echo "bench 0"
-      for _ in $(seq 3000); do
-        grep -q '^REP: ETC:' out.txt 2>/dev/null && break
-        sleep 0.2
-      done
-      echo quit
-    } | timeout 900 "$work/generate/$program" > out.txt
-  )
-  if ! grep -q '^Total nodes=' "$run/out.txt"; then
+  rm -rf "$work/profile"
+  bash "$src/scripts/bench0.sh" "$work/generate/$program" "$work/train.txt"
+  if ! grep -q '^Total nodes=' "$work/train.txt"; then
     echo "the training run ended without its summary:" >&2
-    tail -20 "$run/out.txt" >&2
+    tail -20 "$work/train.txt" >&2
     return 1
   fi
 }

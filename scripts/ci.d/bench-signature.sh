@@ -7,7 +7,6 @@
 # Other build directories than the four CI builds can be named as arguments.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$(pwd)
 signature_file=tests/data/bench-signature.txt
 
 update=0
@@ -18,29 +17,13 @@ fi
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build/x64 build/w32-sse2 build/w32-x87 build/w32-sse)
 
-# Runs "bench 0" in a scratch directory and prints its "Total nodes" value.
-# Input stays open until the summary is out: the end of input means "quit",
-# which would stop the run. An emulated 32-bit program takes several times as
-# long as a native one, hence the generous limits.
+# The "Total nodes" value of "bench 0".
 bench_total() {
-  local program=$1 dir total
-  dir=$(mktemp -d)
-  cp "$program" "$dir/zorva"
-  printf 'learning 0\n' > "$dir/zorva.ini"
-  (
-    cd "$dir"
-    {
-      echo "bench 0"
-      for _ in $(seq 9000); do
-        grep -q '^REP: ETC:' out.txt 2>/dev/null && break
-        sleep 0.1
-      done
-      echo quit
-    } | timeout 900 bash "$root/scripts/run32.sh" ./zorva > out.txt
-  )
-  total=$(sed -n 's/^Total nodes=\([0-9]*\)$/\1/p' "$dir/out.txt")
-  rm -rf "$dir"
-  echo "$total"
+  local out
+  out=$(mktemp)
+  bash scripts/bench0.sh "$1" "$out"
+  sed -n 's/^Total nodes=\([0-9]*\)$/\1/p' "$out"
+  rm -f "$out"
 }
 
 first=""
