@@ -794,6 +794,16 @@ TEST(PlayFaults, AHashSizeTheMachineCannotGiveKeepsTheOldTable)
         quit_cleanly(engine);
         return;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves its shadow memory at start-up, which no address
+    // space limit leaves room for; its own allocation cap refuses instead.
+    const char* old_options = std::getenv("ASAN_OPTIONS");
+    const std::string saved_options = old_options ? old_options : "";
+    const std::string capped = saved_options + ":allocator_may_return_null=1:max_allocation_size_mb=3000";
+    ::setenv("ASAN_OPTIONS", capped.c_str(), 1);
+    Engine engine(dir);
+    ::setenv("ASAN_OPTIONS", saved_options.c_str(), 1);
+#else
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
     rlimit low = saved;
@@ -801,6 +811,7 @@ TEST(PlayFaults, AHashSizeTheMachineCannotGiveKeepsTheOldTable)
     ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
     Engine engine(dir);
     setrlimit(RLIMIT_AS, &saved);
+#endif
     engine.send("hash 8000000");
     EXPECT_TRUE(engine.wait_for_line("hash - Memory allocation failed")) << engine.raw();
     engine.send("shash 8000000");
