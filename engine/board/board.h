@@ -225,6 +225,8 @@ void build_repetition_table();
 const char* coord_move_text(EngineMove move);
 // The square of two characters such as "e4", or -1 when they name none.
 int square_of_text(const char* text);
+// 2 to 5 for a promotion letter (either case), 0 for any other character.
+int promotion_of_letter(char c);
 // The move word of a coordinate text, or no_move when the text names none.
 // Reads nothing but the text, so the command reader may call it.
 EngineMove parse_coordinate_move(const char* text);

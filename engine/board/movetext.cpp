@@ -15,27 +15,9 @@ char move_text[32];
 char file_letter(int q) { return char('a' + (q & 7)); }
 int rank_number(int q) { return 8 - (q >> 3); }
 
-int promotion_of_letter(char c)
-{
-    switch (c) {
-    case 'N': case 'n': return 2;
-    case 'B': case 'b': return 3;
-    case 'R': case 'r': return 4;
-    case 'Q': case 'q': return 5;
-    default: return 0;
-    }
-}
-
 const char piece_letter[7] = {0, 0, 'N', 'B', 'R', 'Q', 'K'};
 
 }  // namespace
-
-int square_of_text(const char* t)
-{
-    if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8')
-        return -1;
-    return (t[0] - 'a') + 8 * ('8' - t[1]);
-}
 
 const char* coord_move_text(EngineMove move)
 {
@@ -54,26 +36,6 @@ const char* coord_move_text(EngineMove move)
     return move_text;
 }
 
-EngineMove parse_coordinate_move(const char* text)
-{
-    if (!text)
-        return no_move;
-    const size_t length = std::strlen(text);
-    if (length != 4 && length != 5)
-        return no_move;
-    // Each character is checked on its own: a letter past h must not alias a
-    // square of the next rank.
-    const int from = square_of_text(text), to = square_of_text(text + 2);
-    if (from < 0 || to < 0)
-        return no_move;
-    int promotion = 0;
-    if (length == 5) {
-        promotion = promotion_of_letter(text[4]);
-        if (promotion == 0)
-            return no_move;
-    }
-    return make_engine_move(from, to, promotion, 0);
-}
 
 int find_root_move(EngineMove move)
 {

@@ -6,25 +6,6 @@
 #include "engine/board/board.h"
 #include "engine/eval/values.h"
 
-PieceCode fen_piece(char c)
-{
-    switch (c) {
-    case 'P': return 1;
-    case 'N': return 2;
-    case 'B': return 3;
-    case 'R': return 4;
-    case 'Q': return 5;
-    case 'K': return 6;
-    case 'p': return -1;
-    case 'n': return -2;
-    case 'b': return -3;
-    case 'r': return -4;
-    case 'q': return -5;
-    case 'k': return -6;
-    default: return 0;
-    }
-}
-
 namespace {
 
 // An en-passant square stands only where the opponent's pawn can just have

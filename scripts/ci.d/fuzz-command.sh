@@ -23,7 +23,8 @@ seed bad 'e7e8Q\notime 2000\nsetboard junk\nping 99999999999999999999\nquit'
 
 sources=(tests/fuzz/command_fuzz.cpp "$out/gen/command_parser.cpp" "$out/gen/command_scanner.cpp"
          engine/control/input.cpp engine/control/queue.cpp engine/control/print.cpp
-         engine/control/clock.cpp engine/control/state.cpp)
+         engine/control/clock.cpp engine/control/state.cpp
+         engine/board/coordinates.cpp)
 "$cxx" -std=c++20 -O1 -g -I. -I"$out/gen" -w -pthread \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   "${sources[@]}" -o "$out/command_fuzz"
