@@ -35,15 +35,20 @@ bool isRegularOrMissing(const std::string& path) {
 }
 
 // Writes the journal in one piece and makes it durable: it must either be
-// complete, or be seen as no journal at all.
+// complete, or be seen as no journal at all. It is written under a name of
+// its own and renamed into place, so that a process killed while writing
+// leaves no empty or cut-short journal, which an open could not tell from
+// someone else's file and would leave in place for good.
 bool writeJournal(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string part = path + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
     if (!f)
         return true;
     bool failed = std::fputs(text.c_str(), f) < 0 || std::fflush(f) != 0 || fsync(fileno(f)) != 0;
     failed = (std::fclose(f) != 0) || failed;
+    failed = failed || osRename(part.c_str(), path.c_str());
     if (failed)
-        osDelete(path.c_str());
+        osDelete(part.c_str());
     return failed;
 }
 
