@@ -13,8 +13,7 @@
 // Refilling is rare; kept apart so that taking a slot stays a few
 // instructions wherever it is inlined.
 template <class T>
-void poolRefill(T*& freeStore, int chunk, T*& (*link)(void*), const char* what)
-{
+void poolRefill(T*& freeStore, int chunk, T*& (*link)(void*), const char* what) {
     static void* blocks = nullptr;
     constexpr std::size_t offset = (sizeof(void*) + alignof(T) - 1) / alignof(T) * alignof(T);
     char* raw = static_cast<char*>(std::malloc(offset + chunk * sizeof(T)));
@@ -31,8 +30,8 @@ void poolRefill(T*& freeStore, int chunk, T*& (*link)(void*), const char* what)
 }
 
 template <class T>
-inline void* poolTake(T*& freeStore, int chunk, std::size_t size, T*& (*link)(void*), const char* what)
-{
+inline void* poolTake(T*& freeStore, int chunk, std::size_t size, T*& (*link)(void*),
+                      const char* what) {
     // A derived class of another size cannot share the pool's slots.
     if (size != sizeof(T))
         return ::operator new(size);
@@ -44,8 +43,7 @@ inline void* poolTake(T*& freeStore, int chunk, std::size_t size, T*& (*link)(vo
 }
 
 template <class T>
-inline void poolGive(T*& freeStore, void* p, std::size_t size, T*& (*link)(void*))
-{
+inline void poolGive(T*& freeStore, void* p, std::size_t size, T*& (*link)(void*)) {
     if (!p)
         return;
     if (size != sizeof(T)) {

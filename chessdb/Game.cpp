@@ -10,8 +10,7 @@ const char* const standardStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 
 Game::Game()
     : first(nullptr), current(nullptr), startType(StandardStart), frcNumber(0), startBlack(0),
-      hasComment(false), checksum(0), checksumValid(false)
-{
+      hasComment(false), checksum(0), checksumValid(false) {
     tags.Reset();
 }
 
@@ -20,15 +19,13 @@ Game::Game(const Game& other)
       tags(other.tags), position(other.position), startType(other.startType),
       frcNumber(other.frcNumber), startFEN(other.startFEN), startBlack(other.startBlack),
       comment(other.comment), hasComment(other.hasComment), checksum(other.checksum),
-      checksumValid(other.checksumValid)
-{
+      checksumValid(other.checksumValid) {
     // The copy stands at its start, so its position must be the start too.
     for (const GameNode* n = other.current; n; n = n->previous)
         position.TakebackMove(*n->move);
 }
 
-Game& Game::operator=(const Game& other)
-{
+Game& Game::operator=(const Game& other) {
     if (this == &other)
         return *this;
     ClearTree();
@@ -48,19 +45,16 @@ Game& Game::operator=(const Game& other)
     return *this;
 }
 
-Game::~Game()
-{
+Game::~Game() {
     ClearTree();
 }
 
-void Game::ClearTree()
-{
+void Game::ClearTree() {
     delete first;
     first = current = nullptr;
 }
 
-void Game::ResetGame()
-{
+void Game::ResetGame() {
     ClearTree();
     comment.clear();
     hasComment = false;
@@ -68,8 +62,7 @@ void Game::ResetGame()
     checksumValid = false;
 }
 
-bool Game::New()
-{
+bool Game::New() {
     ResetGame();
     startBlack = 0;
     startType = StandardStart;
@@ -78,8 +71,7 @@ bool Game::New()
     return position.SetFEN(standardStart);
 }
 
-bool Game::NewFEN(const char* fen)
-{
+bool Game::NewFEN(const char* fen) {
     ResetGame();
     // A refused text leaves the ordinary start rather than whatever the
     // position held before.
@@ -94,8 +86,7 @@ bool Game::NewFEN(const char* fen)
     return false;
 }
 
-bool Game::NewNr(int nr)
-{
+bool Game::NewNr(int nr) {
     ResetGame();
     if (nr < 1 || nr > 960 || position.SetNr(nr)) {
         New();
@@ -108,8 +99,7 @@ bool Game::NewNr(int nr)
     return false;
 }
 
-bool Game::NewSFEN(const char* backRank)
-{
+bool Game::NewSFEN(const char* backRank) {
     ResetGame();
     if (position.SetSFEN(backRank)) {
         New();
@@ -122,8 +112,7 @@ bool Game::NewSFEN(const char* backRank)
     return false;
 }
 
-bool Game::SetStartingFEN(const char* fen)
-{
+bool Game::SetStartingFEN(const char* fen) {
     Position start;
     if (start.SetFEN(fen))
         return true;
@@ -136,8 +125,7 @@ bool Game::SetStartingFEN(const char* fen)
     return false;
 }
 
-bool Game::PlayPlayed(PlayedMove& pm, Mode mode)
-{
+bool Game::PlayPlayed(PlayedMove& pm, Mode mode) {
     checksumValid = false;
     if (!current && first) {
         if (mode != Mode::Truncate && first->move && *first->move == pm) {
@@ -166,16 +154,14 @@ bool Game::PlayPlayed(PlayedMove& pm, Mode mode)
     return false;
 }
 
-bool Game::PlayChecked(const Move& move, Mode mode)
-{
+bool Game::PlayChecked(const Move& move, Mode mode) {
     PlayedMove pm;
     if (!move.Initialized() || !position.PlayMove(move, pm))
         return true;
     return PlayPlayed(pm, mode);
 }
 
-bool Game::PlayText(const char* text, Mode mode)
-{
+bool Game::PlayText(const char* text, Mode mode) {
     if (!text)
         return true;
     const Move coordinates(text);
@@ -187,38 +173,31 @@ bool Game::PlayText(const char* text, Mode mode)
     return PlayPlayed(pm, mode);
 }
 
-bool Game::PlayMove(const Move& move)
-{
+bool Game::PlayMove(const Move& move) {
     return PlayChecked(move, Mode::Normal);
 }
 
-bool Game::PlayMove(const char* text)
-{
+bool Game::PlayMove(const char* text) {
     return PlayText(text, Mode::Normal);
 }
 
-bool Game::PlayMoveMain(const char* text)
-{
+bool Game::PlayMoveMain(const char* text) {
     return PlayText(text, Mode::Main);
 }
 
-bool Game::PlayMoveVariation(const char* text)
-{
+bool Game::PlayMoveVariation(const char* text) {
     return PlayText(text, Mode::Variation);
 }
 
-bool Game::PlayMoveTruncate(const Move& move)
-{
+bool Game::PlayMoveTruncate(const Move& move) {
     return PlayChecked(move, Mode::Truncate);
 }
 
-bool Game::PlayMoveTruncate(const char* text)
-{
+bool Game::PlayMoveTruncate(const char* text) {
     return PlayText(text, Mode::Truncate);
 }
 
-bool Game::PlayMove(const PlayedMove& pm)
-{
+bool Game::PlayMove(const PlayedMove& pm) {
     // The tree is consulted before the position moves, so that a refusal
     // leaves both where they were.
     if (pm.Index() == 0)
@@ -235,8 +214,7 @@ bool Game::PlayMove(const PlayedMove& pm)
     return false;
 }
 
-bool Game::PlayMove()
-{
+bool Game::PlayMove() {
     GameNode* n = current ? current->next : first;
     if (!n || !n->move || n->move->Index() == 0)
         return true;
@@ -245,8 +223,7 @@ bool Game::PlayMove()
     return false;
 }
 
-bool Game::TakebackMove()
-{
+bool Game::TakebackMove() {
     if (!current)
         return true;
     position.TakebackMove(*current->move);
@@ -254,26 +231,22 @@ bool Game::TakebackMove()
     return false;
 }
 
-bool Game::TakebackAll()
-{
+bool Game::TakebackAll() {
     while (!TakebackMove()) {
     }
     return false;
 }
 
-const PlayedMove* Game::GetNextMove() const
-{
+const PlayedMove* Game::GetNextMove() const {
     const GameNode* n = current ? current->next : first;
     return n ? n->move : nullptr;
 }
 
-int Game::NrMoves() const
-{
+int Game::NrMoves() const {
     return first ? first->RemainingNrMainMoves() : 0;
 }
 
-bool Game::AddComment(const char* text)
-{
+bool Game::AddComment(const char* text) {
     if (current)
         return current->Comment(text);
     hasComment = text != nullptr;
@@ -281,15 +254,13 @@ bool Game::AddComment(const char* text)
     return false;
 }
 
-bool Game::AddNag(int nag)
-{
+bool Game::AddNag(int nag) {
     if (!current)
         return true;
     return current->NAG(nag);
 }
 
-bool Game::CalculateChecksum()
-{
+bool Game::CalculateChecksum() {
     TakebackAll();
     checksum = position.Hash32();
     while (!PlayMove())
@@ -298,8 +269,7 @@ bool Game::CalculateChecksum()
     return false;
 }
 
-uint32_t Game::Checksum() const
-{
+uint32_t Game::Checksum() const {
     if (checksumValid)
         return checksum;
     Game copy(*this);
@@ -307,8 +277,7 @@ uint32_t Game::Checksum() const
     return copy.checksum;
 }
 
-bool Game::operator==(const Game& other) const
-{
+bool Game::operator==(const Game& other) const {
     if (Checksum() != other.Checksum())
         return false;
     Game a(*this), b(other);
@@ -323,8 +292,7 @@ bool Game::operator==(const Game& other) const
     }
 }
 
-bool Game::Repair()
-{
+bool Game::Repair() {
     TakebackAll();
     position.PositionVersion(1);
     if (first)

@@ -7,17 +7,14 @@ GameNode* GameNode::freeStore = nullptr;
 
 GameNode::GameNode()
     : move(nullptr), hasComment(false), evaluation(0), evalDepth(-1), hasPV(false), next(nullptr),
-      previous(nullptr)
-{
+      previous(nullptr) {
 }
 
-GameNode::GameNode(const PlayedMove& m) : GameNode()
-{
+GameNode::GameNode(const PlayedMove& m) : GameNode() {
     move = new PlayedMove(m);
 }
 
-GameNode::~GameNode()
-{
+GameNode::~GameNode() {
     delete move;
     for (auto* node = variations.FirstNode(); node; node = node->next)
         delete node->element;
@@ -34,70 +31,60 @@ GameNode::~GameNode()
     }
 }
 
-PlayedMove* GameNode::VariantMove(int n)
-{
+PlayedMove* GameNode::VariantMove(int n) {
     if (variations.Index(n))
         return nullptr;
     return (*variations.Element())->move;
 }
 
-GameNode* GameNode::NextVariantNode(int n)
-{
+GameNode* GameNode::NextVariantNode(int n) {
     if (n < 1 || n > variations.Size())
         return nullptr;
     variations.Index(n);
     return *variations.Element();
 }
 
-int GameNode::RemainingNrMainMoves() const
-{
+int GameNode::RemainingNrMainMoves() const {
     int count = 0;
     for (const GameNode* n = next; n; n = n->next)
         ++count;
     return count;
 }
 
-bool GameNode::Comment(const char* text)
-{
+bool GameNode::Comment(const char* text) {
     hasComment = text != nullptr;
     comment = text ? text : "";
     return false;
 }
 
-bool GameNode::PV(const char* text)
-{
+bool GameNode::PV(const char* text) {
     hasPV = text != nullptr;
     pv = text ? text : "";
     return false;
 }
 
-bool GameNode::Evaluation(int32_t value)
-{
+bool GameNode::Evaluation(int32_t value) {
     evaluation = value;
     return false;
 }
 
-bool GameNode::EvalDepth(int32_t depth)
-{
+bool GameNode::EvalDepth(int32_t depth) {
     evalDepth = depth;
     return false;
 }
 
-bool GameNode::NAG(int value)
-{
+bool GameNode::NAG(int value) {
     nag = Nag(value);
     return false;
 }
 
-GameNode* GameNode::NewSuccessor(const PlayedMove& m)
-{
+GameNode* GameNode::NewSuccessor(const PlayedMove& m) {
     GameNode* node = new GameNode(m);
     node->previous = this;
     return node;
 }
 
-GameNode* GameNode::PlayMove(const PlayedMove& m)
-{
+GameNode* GameNode::PlayMove(const PlayedMove& m) {
     if (!next) {
         next = NewSuccessor(m);
         return next;
@@ -114,8 +101,7 @@ GameNode* GameNode::PlayMove(const PlayedMove& m)
     return node;
 }
 
-GameNode* GameNode::PlayMoveMain(const PlayedMove& m)
-{
+GameNode* GameNode::PlayMoveMain(const PlayedMove& m) {
     if (!next) {
         next = NewSuccessor(m);
         return next;
@@ -136,8 +122,7 @@ GameNode* GameNode::PlayMoveMain(const PlayedMove& m)
     return next;
 }
 
-GameNode* GameNode::PlayMoveTruncate(const PlayedMove& m)
-{
+GameNode* GameNode::PlayMoveTruncate(const PlayedMove& m) {
     for (auto* node = variations.FirstNode(); node; node = node->next)
         delete node->element;
     variations.RemoveAll();
@@ -146,8 +131,7 @@ GameNode* GameNode::PlayMoveTruncate(const PlayedMove& m)
     return next;
 }
 
-GameNode* GameNode::CopyOne(GameNode* parent) const
-{
+GameNode* GameNode::CopyOne(GameNode* parent) const {
     GameNode* node = new GameNode();
     if (move)
         node->move = new PlayedMove(*move);
@@ -164,8 +148,7 @@ GameNode* GameNode::CopyOne(GameNode* parent) const
     return node;
 }
 
-GameNode* GameNode::Copy(GameNode* parent) const
-{
+GameNode* GameNode::Copy(GameNode* parent) const {
     GameNode* head = CopyOne(parent);
     GameNode* last = head;
     for (const GameNode* source = next; source; source = source->next) {
@@ -175,8 +158,7 @@ GameNode* GameNode::Copy(GameNode* parent) const
     return head;
 }
 
-bool GameNode::Repair(Game& game)
-{
+bool GameNode::Repair(Game& game) {
     // Along the line iteratively; recursion only into variations.
     int played = 0;
     bool failed = false;
@@ -196,20 +178,17 @@ bool GameNode::Repair(Game& game)
     return failed;
 }
 
-GameNode*& GameNode::FreeLink(void* storage)
-{
+GameNode*& GameNode::FreeLink(void* storage) {
     static const GameNode probe;
     static const std::ptrdiff_t offset =
         reinterpret_cast<const char*>(&probe.next) - reinterpret_cast<const char*>(&probe);
     return *reinterpret_cast<GameNode**>(static_cast<char*>(storage) + offset);
 }
 
-void* GameNode::operator new(std::size_t size)
-{
+void* GameNode::operator new(std::size_t size) {
     return poolTake(freeStore, memChunk, size, &FreeLink, "game nodes");
 }
 
-void GameNode::operator delete(void* p, std::size_t size)
-{
+void GameNode::operator delete(void* p, std::size_t size) {
     poolGive(freeStore, p, size, &FreeLink);
 }

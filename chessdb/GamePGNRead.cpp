@@ -16,33 +16,27 @@ const int maxTagValue = 80;
 const int maxToken = 11;
 const int maxOpenVariations = 100;
 
-void error(int n)
-{
+void error(int n) {
     std::cout << dbMessage(3) << ": " << dbMessage(n) << std::endl;
 }
 
-void error(int n, int line)
-{
+void error(int n, int line) {
     std::cout << dbMessage(3) << ": " << dbMessage(n) << ' ' << line << std::endl;
 }
 
-void resetFailed(int line)
-{
+void resetFailed(int line) {
     std::cout << dbMessage(3) << ": Resetting the game failed " << dbMessage(10) << ' ' << line << std::endl;
 }
 
-bool isBlank(int c)
-{
+bool isBlank(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool isLetter(int c)
-{
+bool isLetter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(int c)
-{
+bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
@@ -53,8 +47,8 @@ enum class Step { Go, Fail };
 // characters. A line feed inside a tag pair and the end of the stream are
 // errors. With escapes (a tag's text), a backslash takes the character after
 // it as it is, the stop character included.
-Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& line, bool escapes = false)
-{
+Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& line,
+            bool escapes = false) {
     text.clear();
     for (;;) {
         int c = std::getc(f);
@@ -77,8 +71,7 @@ Step readTo(std::FILE* f, int stop, std::size_t limit, std::string& text, int& l
     }
 }
 
-Step skipTo(std::FILE* f, int stop, int& line)
-{
+Step skipTo(std::FILE* f, int stop, int& line) {
     std::string ignored;
     return readTo(f, stop, 0, ignored, line);
 }
@@ -86,8 +79,7 @@ Step skipTo(std::FILE* f, int stop, int& line)
 // The variation of a first move cannot be held by the tree (the first move
 // has no alternatives), so it is passed over whole, nested ones and comments
 // included.
-Step skipVariation(std::FILE* f, int& line)
-{
+Step skipVariation(std::FILE* f, int& line) {
     int depth = 1;
     while (depth > 0) {
         int c = std::getc(f);
@@ -111,8 +103,7 @@ Step skipVariation(std::FILE* f, int& line)
 
 } // namespace
 
-bool Game::PGNRead(std::FILE* f, int& line)
-{
+bool Game::PGNRead(std::FILE* f, int& line) {
     if (!f)
         return true;
     if (New()) {

@@ -15,8 +15,7 @@ const std::size_t maxFileName = 279;
 
 // A comment has no escapes: a brace that would end it early is written as
 // a harmless character instead, so that what is written reads back the same.
-std::string commentText(const char* text)
-{
+std::string commentText(const char* text) {
     std::string out = text ? text : "";
     for (char& c : out)
         if (c == '}')
@@ -28,8 +27,7 @@ std::string commentText(const char* text)
 
 // A tag text keeps its quotes and backslashes through PGN's own escapes, so
 // that every reader gets the text back; a line break would end the pair.
-std::string tagText(const char* text)
-{
+std::string tagText(const char* text) {
     std::string out;
     for (const char* p = text ? text : ""; *p; ++p) {
         if (*p == '"' || *p == '\\')
@@ -41,8 +39,7 @@ std::string tagText(const char* text)
 
 } // namespace
 
-bool Game::PGNWrite(const char* fileName)
-{
+bool Game::PGNWrite(const char* fileName) {
     if (!fileName)
         return true;
     std::string name = fileName;
@@ -56,8 +53,7 @@ bool Game::PGNWrite(const char* fileName)
     return PGNWrite(f);
 }
 
-bool Game::PGNWrite(std::FILE* f)
-{
+bool Game::PGNWrite(std::FILE* f) {
     if (!f)
         return true;
     for (Tag* tag = tags.First(); tag; tag = tags.Next())
@@ -88,8 +84,7 @@ bool Game::PGNWrite(std::FILE* f)
     return false;
 }
 
-bool GameNode::PGNWriteNode(std::FILE* f, int ply)
-{
+bool GameNode::PGNWriteNode(std::FILE* f, int ply) {
     if (ply % 12 == 0)
         std::fprintf(f, "\n");
     if (ply % 2 == 0)
@@ -102,8 +97,7 @@ bool GameNode::PGNWriteNode(std::FILE* f, int ply)
     return false;
 }
 
-bool GameNode::PGNWrite(std::FILE* f, int ply)
-{
+bool GameNode::PGNWrite(std::FILE* f, int ply) {
     // Along the line in a loop; recursion only into variations, which are
     // the alternatives to the successor and follow it.
     for (GameNode* node = this; node->next; node = node->next, ++ply) {
@@ -120,8 +114,7 @@ bool GameNode::PGNWrite(std::FILE* f, int ply)
     return false;
 }
 
-void Game::Display(std::ostream& os)
-{
+void Game::Display(std::ostream& os) {
     tags.Display(os);
     if (startType == NumberedStart)
         os << "Startposition: FRC position number " << frcNumber << '\n';
@@ -132,8 +125,7 @@ void Game::Display(std::ostream& os)
     DisplayMoves(os);
 }
 
-void Game::DisplayMoves(std::ostream& os)
-{
+void Game::DisplayMoves(std::ostream& os) {
     if (!first)
         return;
     int ply = 0;
@@ -146,8 +138,7 @@ void Game::DisplayMoves(std::ostream& os)
     os << '\n';
 }
 
-void GameNode::DisplayNode(std::ostream& os, int ply)
-{
+void GameNode::DisplayNode(std::ostream& os, int ply) {
     if (ply % 12 == 0)
         os << '\n';
     if (ply % 2 == 0)
@@ -162,8 +153,7 @@ void GameNode::DisplayNode(std::ostream& os, int ply)
         os << '\n' << comment << '\n';
 }
 
-void GameNode::Display(std::ostream& os, int ply)
-{
+void GameNode::Display(std::ostream& os, int ply) {
     for (GameNode* node = this; node->next; node = node->next, ++ply) {
         node->next->DisplayNode(os, ply + 1);
         if (node->variations.Size() == 0)

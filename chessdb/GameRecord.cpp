@@ -35,15 +35,13 @@ const int maxFEN = 127;         // longer than any position's FEN
 const int maxRecordComment = 65535;
 const int maxOpenVariations = 100;
 
-void numberedError(int n)
-{
+void numberedError(int n) {
     std::cout << dbMessage(3) << ": " << dbMessage(n) << std::endl;
 }
 
 // The comment must not hold its closing marker, or the reader would end it
 // early and read the rest as moves.
-bool writeComment(File& f, std::string text)
-{
+bool writeComment(File& f, std::string text) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) == commentEnd)
             c = '?';
@@ -52,8 +50,7 @@ bool writeComment(File& f, std::string text)
 
 // Reads up to the closing marker (or the end of the file), keeping at most
 // limit characters; true when the text was longer than that.
-bool readMarkedText(File& f, int marker, int limit, std::string& text)
-{
+bool readMarkedText(File& f, int marker, int limit, std::string& text) {
     text.clear();
     bool tooLong = false;
     int c;
@@ -68,8 +65,7 @@ bool readMarkedText(File& f, int marker, int limit, std::string& text)
 
 } // namespace
 
-bool Game::DBWrite(File& f, int version)
-{
+bool Game::DBWrite(File& f, int version) {
     if (!f.IsOpen())
         return true;
     bool failed = f.Write8(recordBegin) || f.Write8(0);
@@ -96,8 +92,7 @@ bool Game::DBWrite(File& f, int version)
     return f.Flush() || failed;
 }
 
-bool GameNode::DBWrite(File& f, Game& game)
-{
+bool GameNode::DBWrite(File& f, Game& game) {
     // Along the line in a loop; recursion only into variations.
     bool failed = false;
     int played = 0;
@@ -126,8 +121,7 @@ bool GameNode::DBWrite(File& f, Game& game)
     return failed;
 }
 
-bool Game::DBRead(File& f, int& deleted, int version)
-{
+bool Game::DBRead(File& f, int& deleted, int version) {
     int byte;
     if (f.Read8(byte) || byte != recordBegin) {
         std::cerr << "ERROR: Expected game begin marker" << std::endl;

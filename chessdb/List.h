@@ -18,8 +18,7 @@ public:
     List(const List& other) { CopyFrom(other); }
     ~List() { RemoveAll(); }
 
-    List& operator=(const List& other)
-    {
+    List& operator=(const List& other) {
         if (this != &other) {
             RemoveAll();
             CopyFrom(other);
@@ -28,22 +27,19 @@ public:
     }
 
     // The cursor operations answer true when nothing is current afterwards.
-    bool First()
-    {
+    bool First() {
         current = first;
         currentIndex = current ? 1 : 0;
         return current == nullptr;
     }
 
-    bool Last()
-    {
+    bool Last() {
         current = last;
         currentIndex = current ? size : 0;
         return current == nullptr;
     }
 
-    bool Next()
-    {
+    bool Next() {
         if (!current)
             return true;
         current = current->next;
@@ -55,8 +51,7 @@ public:
 
     int32_t Index() const { return currentIndex; }
 
-    bool Index(int32_t n)
-    {
+    bool Index(int32_t n) {
         if (n > size) {
             std::cerr << "ERROR: index " << n << " does not exist. "
                       << "There are only " << size << " elements in the list" << std::endl;
@@ -89,8 +84,7 @@ public:
     // Position (from 1) of the first element equal to the value, 0 when none;
     // the cursor is left alone.
     template <class U>
-    int32_t inList(const U& value) const
-    {
+    int32_t inList(const U& value) const {
         int32_t k = 1;
         for (Node* node = first; node; node = node->next, ++k)
             if (node->element == value)
@@ -98,8 +92,7 @@ public:
         return 0;
     }
 
-    bool AddLast(const T& value)
-    {
+    bool AddLast(const T& value) {
         Node* node = TakeNode(value);
         node->next = nullptr;
         node->prev = last;
@@ -114,8 +107,7 @@ public:
         return false;
     }
 
-    bool AddFirst(const T& value)
-    {
+    bool AddFirst(const T& value) {
         Node* node = TakeNode(value);
         node->prev = nullptr;
         node->next = first;
@@ -130,8 +122,7 @@ public:
         return false;
     }
 
-    bool AddBefore(const T& value)
-    {
+    bool AddBefore(const T& value) {
         if (current == first)
             return AddFirst(value);
         if (!current)
@@ -148,8 +139,7 @@ public:
 
     // Answers true when an element was removed; the follower becomes current
     // under the same index, so a walk must not call Next after a Remove.
-    bool Remove()
-    {
+    bool Remove() {
         if (!current)
             return false;
         Node* node = current;
@@ -169,8 +159,7 @@ public:
         return true;
     }
 
-    bool RemoveAll()
-    {
+    bool RemoveAll() {
         Node* node = first;
         while (node) {
             Node* next = node->next;
@@ -194,8 +183,7 @@ public:
 private:
     static constexpr int memChunk = 20;
 
-    static Node*& FreeList()
-    {
+    static Node*& FreeList() {
         static Node* head = nullptr;
         return head;
     }
@@ -203,21 +191,18 @@ private:
     // A free node is linked through its next field.
     static Node*& NextFree(void* storage) { return static_cast<Node*>(storage)->next; }
 
-    static Node* TakeNode(const T& value)
-    {
+    static Node* TakeNode(const T& value) {
         Node* node = static_cast<Node*>(poolTake(FreeList(), memChunk, sizeof(Node), &NextFree, "list nodes"));
         ::new (static_cast<void*>(&node->element)) T(value);
         return node;
     }
 
-    static void ReleaseNode(Node* node)
-    {
+    static void ReleaseNode(Node* node) {
         node->element.~T();
         poolGive(FreeList(), node, sizeof(Node), &NextFree);
     }
 
-    void CopyFrom(const List& other)
-    {
+    void CopyFrom(const List& other) {
         for (Node* node = other.first; node; node = node->next)
             AddLast(node->element);
         First();

@@ -6,8 +6,7 @@
 
 namespace {
 
-bool validPromotion(int32_t p)
-{
+bool validPromotion(int32_t p) {
     return p == 0 || p == 2 || p == 5 || p == 6 || p == 7;
 }
 
@@ -15,13 +14,11 @@ bool validPromotion(int32_t p)
 
 Move::Move() : from(0), to(0), promotion(0), initialized(false) {}
 
-Move::Move(int32_t f, int32_t t, int32_t p) : from(f), to(t), promotion(p), initialized(false)
-{
+Move::Move(int32_t f, int32_t t, int32_t p) : from(f), to(t), promotion(p), initialized(false) {
     initialized = f >= 0 && f < 64 && t >= 0 && t < 64 && validPromotion(p);
 }
 
-Move::Move(const char* text) : from(0), to(0), promotion(0), initialized(false)
-{
+Move::Move(const char* text) : from(0), to(0), promotion(0), initialized(false) {
     if (!text)
         return;
     // str2square reads only two characters, and stops at a terminator, so the
@@ -49,29 +46,24 @@ Move::Move(const char* text) : from(0), to(0), promotion(0), initialized(false)
 }
 
 Move::Move(uint16_t packed)
-    : from(packed & 63), to((packed >> 6) & 63), promotion(packed >> 12), initialized(true)
-{
+    : from(packed & 63), to((packed >> 6) & 63), promotion(packed >> 12), initialized(true) {
 }
 
 Move::~Move() = default;
 
-bool Move::operator==(const Move& other) const
-{
+bool Move::operator==(const Move& other) const {
     return from == other.from && to == other.to && promotion == other.promotion;
 }
 
-uint16_t Move::Packed() const
-{
+uint16_t Move::Packed() const {
     return static_cast<uint16_t>((promotion << 12) | (to << 6) | from);
 }
 
-uint32_t Move::Hash32() const
-{
+uint32_t Move::Hash32() const {
     return static_cast<uint32_t>((to + 64) * (from + 1) + promotion);
 }
 
-void Move::Display(std::ostream& os) const
-{
+void Move::Display(std::ostream& os) const {
     if (from == to && (from == 0 || from == 56)) {
         os << "O-O-O";
         return;

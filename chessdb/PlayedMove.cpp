@@ -9,8 +9,7 @@ PlayedMove* PlayedMove::freeStore = nullptr;
 
 namespace {
 
-const char* pieceLetter(int32_t piece)
-{
+const char* pieceLetter(int32_t piece) {
     switch (piece) {
     case 1: case 9: return "";
     case 2: case 10: return "N";
@@ -22,8 +21,7 @@ const char* pieceLetter(int32_t piece)
     }
 }
 
-const char* promotionSuffix(int32_t promotion)
-{
+const char* promotionSuffix(int32_t promotion) {
     switch (promotion) {
     case 2: return "=N";
     case 5: return "=B";
@@ -33,13 +31,11 @@ const char* promotionSuffix(int32_t promotion)
     }
 }
 
-char fileLetter(int32_t square)
-{
+char fileLetter(int32_t square) {
     return static_cast<char>('a' + (square & 7));
 }
 
-char rankDigit(int32_t square)
-{
+char rankDigit(int32_t square) {
     return static_cast<char>('8' - ((square >> 3) & 7));
 }
 
@@ -47,17 +43,14 @@ char rankDigit(int32_t square)
 
 PlayedMove::PlayedMove()
     : piece(0), captured(0), disambiguation(0), enPassant(false), castleKingSquare(0),
-      prevCastling(0), prevEnPassant(-1), prevHalfmove(0), index(0), link(nullptr)
-{
+      prevCastling(0), prevEnPassant(-1), prevHalfmove(0), index(0), link(nullptr) {
 }
 
-PlayedMove::PlayedMove(const Move& move) : PlayedMove()
-{
+PlayedMove::PlayedMove(const Move& move) : PlayedMove() {
     Move::operator=(move);
 }
 
-PlayedMove& PlayedMove::operator=(const Move& move)
-{
+PlayedMove& PlayedMove::operator=(const Move& move) {
     Move::operator=(move);
     disambiguation = 0;
     index = 0;
@@ -66,13 +59,11 @@ PlayedMove& PlayedMove::operator=(const Move& move)
 
 PlayedMove::~PlayedMove() = default;
 
-void PlayedMove::Display(std::ostream& os) const
-{
+void PlayedMove::Display(std::ostream& os) const {
     Move::Display(os);
 }
 
-const char* PlayedMove::LAN() const
-{
+const char* PlayedMove::LAN() const {
     static char buffer[16];
     if (from == to) {
         std::snprintf(buffer, sizeof buffer, "%s", (from & 7) == 0 ? "O-O-O" : "O-O");
@@ -84,8 +75,7 @@ const char* PlayedMove::LAN() const
     return buffer;
 }
 
-const char* PlayedMove::SAN() const
-{
+const char* PlayedMove::SAN() const {
     static char buffer[16];
     if (from == to) {
         std::snprintf(buffer, sizeof buffer, "%s", (from & 7) == 0 ? "O-O-O" : "O-O");
@@ -114,20 +104,17 @@ const char* PlayedMove::SAN() const
     return buffer;
 }
 
-PlayedMove*& PlayedMove::FreeLink(void* storage)
-{
+PlayedMove*& PlayedMove::FreeLink(void* storage) {
     static const PlayedMove probe;
     static const std::ptrdiff_t offset =
         reinterpret_cast<const char*>(&probe.link) - reinterpret_cast<const char*>(&probe);
     return *reinterpret_cast<PlayedMove**>(static_cast<char*>(storage) + offset);
 }
 
-void* PlayedMove::operator new(std::size_t size)
-{
+void* PlayedMove::operator new(std::size_t size) {
     return poolTake(freeStore, memChunk, size, &FreeLink, "played moves");
 }
 
-void PlayedMove::operator delete(void* p, std::size_t size)
-{
+void PlayedMove::operator delete(void* p, std::size_t size) {
     poolGive(freeStore, p, size, &FreeLink);
 }

@@ -32,18 +32,15 @@ namespace {
 
 const int cornerRook[4] = {56, 63, 0, 7};
 
-bool isLetter(char c)
-{
+bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int pieceCode(char c)
-{
+int pieceCode(char c) {
     switch (c) {
     case 'P': return 1;
     case 'N': return 2;
@@ -61,8 +58,7 @@ int pieceCode(char c)
     }
 }
 
-void writeBackRank(char* out, uint32_t mask, const char* order, bool white)
-{
+void writeBackRank(char* out, uint32_t mask, const char* order, bool white) {
     int next = 0;
     for (int file = 0; file < 8; ++file) {
         char c = (mask >> (7 - file)) & 1 ? 'B' : order[next++];
@@ -72,8 +68,7 @@ void writeBackRank(char* out, uint32_t mask, const char* order, bool white)
 
 } // namespace
 
-int str2square(const char* text)
-{
+int str2square(const char* text) {
     if (!text || text[0] < 'a' || text[0] > 'h')
         return -1;
     if (text[1] < '1' || text[1] > '8')
@@ -81,8 +76,7 @@ int str2square(const char* text)
     return (text[0] - 'a') + 8 * ('8' - text[1]);
 }
 
-const char* squareStr(int square)
-{
+const char* squareStr(int square) {
     static char buffer[3];
     if (square < 0 || square > 63) {
         buffer[0] = buffer[1] = '?';
@@ -94,8 +88,7 @@ const char* squareStr(int square)
     return buffer;
 }
 
-void InitializePosition()
-{
+void InitializePosition() {
     for (int n = 0; n <= 960; ++n) {
         char* fen = frcStartFEN[n];
         writeBackRank(fen, frcBishopMasks[n & 15], frcPieceOrders[n >> 4], false);
@@ -106,8 +99,7 @@ void InitializePosition()
     InitializeHashKeys();
 }
 
-void Position::Clear()
-{
+void Position::Clear() {
     for (int32_t& square : board)
         square = 0;
     whiteKing = blackKing = -1;
@@ -122,26 +114,22 @@ void Position::Clear()
     ClearMoves();
 }
 
-void Position::ClearMoves()
-{
+void Position::ClearMoves() {
     movesValid = false;
     moves.RemoveAll();
 }
 
-Position::Position()
-{
+Position::Position() {
     Clear();
     SetFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 }
 
-Position::Position(const char* fen)
-{
+Position::Position(const char* fen) {
     Clear();
     SetFEN(fen);
 }
 
-Position::Position(int nr)
-{
+Position::Position(int nr) {
     Clear();
     if (nr < 1 || nr > 960 || SetNr(nr))
         SetFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -150,8 +138,7 @@ Position::Position(int nr)
 Position::Position(const Position& other)
     : whiteKing(other.whiteKing), blackKing(other.blackKing), side(other.side),
       enPassant(other.enPassant), halfmove(other.halfmove), version(other.version),
-      movesValid(false)
-{
+      movesValid(false) {
     std::memcpy(board, other.board, sizeof board);
     for (int i = 0; i < 4; ++i) {
         castling[i] = other.castling[i];
@@ -159,8 +146,7 @@ Position::Position(const Position& other)
     }
 }
 
-Position& Position::operator=(const Position& other)
-{
+Position& Position::operator=(const Position& other) {
     if (this == &other)
         return *this;
     std::memcpy(board, other.board, sizeof board);
@@ -181,8 +167,7 @@ Position& Position::operator=(const Position& other)
 
 Position::~Position() = default;
 
-bool Position::operator==(const Position& other) const
-{
+bool Position::operator==(const Position& other) const {
     if (std::memcmp(board, other.board, sizeof board) != 0)
         return false;
     if (side != other.side || enPassant != other.enPassant)
@@ -193,22 +178,19 @@ bool Position::operator==(const Position& other) const
     return true;
 }
 
-bool Position::PositionVersion(int v)
-{
+bool Position::PositionVersion(int v) {
     version = v;
     return false;
 }
 
-bool Position::CanFollow(Position& other)
-{
+bool Position::CanFollow(Position& other) {
     for (int i = 0; i < 4; ++i)
         if (castling[i] && !(other.castling[i] && other.castleRook[i] == castleRook[i]))
             return false;
     return true;
 }
 
-bool Position::CheckConsistency()
-{
+bool Position::CheckConsistency() {
     if (whiteKing < 0 || whiteKing > 63 || board[whiteKing] != 3) {
         std::cerr << "White king is not on " << whiteKing << std::endl;
         return true;
@@ -220,8 +202,7 @@ bool Position::CheckConsistency()
     return false;
 }
 
-bool Position::SetFEN(const char* fen)
-{
+bool Position::SetFEN(const char* fen) {
     // A refused text must not leave half a board behind: stored games are
     // replayed on whatever position a set-up leaves.
     int32_t savedBoard[64];
@@ -252,8 +233,7 @@ bool Position::SetFEN(const char* fen)
     return true;
 }
 
-bool Position::ParseFEN(const char* fen)
-{
+bool Position::ParseFEN(const char* fen) {
     whiteKing = blackKing = -1;
     ClearMoves();
 
@@ -438,13 +418,11 @@ bool Position::ParseFEN(const char* fen)
     return false;
 }
 
-int Position::HalfmoveClock() const
-{
+int Position::HalfmoveClock() const {
     return halfmove;
 }
 
-const char* Position::GetFEN() const
-{
+const char* Position::GetFEN() const {
     static char buffer[96];
     static const char letters[] = " PNK BRQ pnk brq";
     char* p = buffer;
@@ -504,15 +482,13 @@ const char* Position::GetFEN() const
     return buffer;
 }
 
-bool Position::SetNr(int nr)
-{
+bool Position::SetNr(int nr) {
     if (nr < 1 || nr > 960)
         return false;
     return SetFEN(frcStartFEN[nr]);
 }
 
-bool Position::SetSFEN(const char* backRank)
-{
+bool Position::SetSFEN(const char* backRank) {
     if (!backRank || std::strlen(backRank) != 8) {
         std::cout << "ERROR: Short FEN is 8 characters" << std::endl;
         return true;
@@ -528,8 +504,7 @@ bool Position::SetSFEN(const char* backRank)
     return SetFEN(fen);
 }
 
-void Position::Display(std::ostream& os) const
-{
+void Position::Display(std::ostream& os) const {
     static const char symbols[] = ".PNK*BRQ*pnk*brq";
     for (int rank = 0; rank < 8; ++rank) {
         os << '\n' << 8 - rank << ' ';
@@ -552,8 +527,7 @@ void Position::Display(std::ostream& os) const
     os << '\n';
 }
 
-void Position::DisplayMoves(std::ostream& os) const
-{
+void Position::DisplayMoves(std::ostream& os) const {
     if (!movesValid)
         return;
     os << "\nPossible moves:";

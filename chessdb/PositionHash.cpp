@@ -6,8 +6,7 @@ uint64_t zobristBlack;
 uint64_t zobristEnPassant[64];
 uint64_t zobristCastling[16];
 
-void InitializeHashKeys()
-{
+void InitializeHashKeys() {
     // The draw order is fixed: database indexes and books store these keys.
     InitRandom();
     for (uint64_t& key : zobristPieces)
@@ -19,8 +18,7 @@ void InitializeHashKeys()
         key = Rand64();
 }
 
-uint64_t Position::Hash64() const
-{
+uint64_t Position::Hash64() const {
     uint64_t h = 0;
     for (int sq = 0; sq < 64; ++sq)
         if (board[sq] > 0 && board[sq] < 16)

@@ -9,11 +9,9 @@
 namespace {
 
 // 12 x 12 mailbox: board squares in rows and columns 2..9, -1 around them.
-struct Mailbox
-{
+struct Mailbox {
     int32_t square[144];
-    Mailbox()
-    {
+    Mailbox() {
         for (int32_t& s : square)
             s = -1;
         for (int sq = 0; sq < 64; ++sq)
@@ -38,26 +36,22 @@ const int kingTarget[4] = {58, 62, 2, 6};
 const int rookTarget[4] = {59, 61, 3, 5};
 const int corner[4] = {56, 63, 0, 7};
 
-bool isWhiteMan(int32_t code)
-{
+bool isWhiteMan(int32_t code) {
     return code >= 1 && code <= 8;
 }
 
-bool isBlackMan(int32_t code)
-{
+bool isBlackMan(int32_t code) {
     return code >= 9 && code <= 15;
 }
 
-bool onBoard(int sq)
-{
+bool onBoard(int sq) {
     return sq >= 0 && sq < 64;
 }
 
 // A White pawn moves towards a8 (square 0). Captures come in stored order:
 // White's towards the a-file first, Black's towards the h-file first.
 template <bool White>
-void addPawnMoves(const int32_t* board, List<Move>& moves, int sq)
-{
+void addPawnMoves(const int32_t* board, List<Move>& moves, int sq) {
     constexpr int forward = White ? -8 : 8;
     constexpr int firstCapture = White ? -9 : 9;
     constexpr int secondCapture = White ? -7 : 7;
@@ -84,8 +78,7 @@ void addPawnMoves(const int32_t* board, List<Move>& moves, int sq)
 // Whether a man of the colour attacks sq: its pawns from the squares behind
 // sq as seen from the opponent, then by the moves of each piece.
 template <bool White>
-bool attackedBy(const int32_t* board, int sq)
-{
+bool attackedBy(const int32_t* board, int sq) {
     if (!onBoard(sq))
         return false;
     constexpr int32_t own = White ? 0 : 8;
@@ -124,8 +117,7 @@ bool attackedBy(const int32_t* board, int sq)
 
 // Knight and king: one step in each direction. Inlined into each caller,
 // so that the loop runs over that piece's constant table.
-inline void Position::AddSteps(int sq, const int (&steps)[8])
-{
+inline void Position::AddSteps(int sq, const int (&steps)[8]) {
     for (int delta : steps) {
         const int to = mailbox.step(sq, delta);
         if (to >= 0 && (board[to] == 0 || ((board[to] - 1) >> 3) != side))
@@ -135,8 +127,7 @@ inline void Position::AddSteps(int sq, const int (&steps)[8])
 
 // Bishop and rook: along each direction up to the first man, taking it when
 // it is the opponent's.
-inline void Position::AddSlides(int sq, const int (&steps)[4])
-{
+inline void Position::AddSlides(int sq, const int (&steps)[4]) {
     for (int delta : steps)
         for (int to = mailbox.step(sq, delta); to >= 0; to = mailbox.step(to, delta)) {
             if (board[to] == 0) {
@@ -149,8 +140,7 @@ inline void Position::AddSlides(int sq, const int (&steps)[4])
         }
 }
 
-bool Position::GenerateMoves()
-{
+bool Position::GenerateMoves() {
     movesValid = true;
     moves.RemoveAll();
     GenerateCastleMoves();
@@ -177,8 +167,7 @@ bool Position::GenerateMoves()
     return true;
 }
 
-bool Position::GenerateCastleMoves()
-{
+bool Position::GenerateCastleMoves() {
     const int king = side == 0 ? whiteKing : blackKing;
     if (side == 0 ? king < 56 || king > 63 : king < 0 || king > 7)
         return true;
@@ -220,8 +209,7 @@ bool Position::GenerateCastleMoves()
     return true;
 }
 
-bool Position::GenerateEPMoves()
-{
+bool Position::GenerateEPMoves() {
     const int e = enPassant;
     if (side == 0) {
         if (e < 16 || e > 23) {
@@ -245,60 +233,50 @@ bool Position::GenerateEPMoves()
     return true;
 }
 
-bool Position::GenerateWhitePawnMoves(int sq)
-{
+bool Position::GenerateWhitePawnMoves(int sq) {
     addPawnMoves<true>(board, moves, sq);
     return true;
 }
 
-bool Position::GenerateBlackPawnMoves(int sq)
-{
+bool Position::GenerateBlackPawnMoves(int sq) {
     addPawnMoves<false>(board, moves, sq);
     return true;
 }
 
-bool Position::GenerateKnightMoves(int sq)
-{
+bool Position::GenerateKnightMoves(int sq) {
     AddSteps(sq, knightSteps);
     return true;
 }
 
-bool Position::GenerateKingMoves(int sq)
-{
+bool Position::GenerateKingMoves(int sq) {
     AddSteps(sq, kingSteps);
     return true;
 }
 
-bool Position::GenerateBishopMoves(int sq)
-{
+bool Position::GenerateBishopMoves(int sq) {
     AddSlides(sq, bishopSteps);
     return true;
 }
 
-bool Position::GenerateRookMoves(int sq)
-{
+bool Position::GenerateRookMoves(int sq) {
     AddSlides(sq, rookSteps);
     return true;
 }
 
-bool Position::GenerateQueenMoves(int sq)
-{
+bool Position::GenerateQueenMoves(int sq) {
     GenerateBishopMoves(sq);
     return GenerateRookMoves(sq);
 }
 
-bool Position::WhiteAttacks(int sq) const
-{
+bool Position::WhiteAttacks(int sq) const {
     return attackedBy<true>(board, sq);
 }
 
-bool Position::BlackAttacks(int sq) const
-{
+bool Position::BlackAttacks(int sq) const {
     return attackedBy<false>(board, sq);
 }
 
-int Position::NrMoves()
-{
+int Position::NrMoves() {
     if (!movesValid)
         GenerateMoves();
     return moves.Size();

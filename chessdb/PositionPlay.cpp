@@ -10,23 +10,20 @@ const int corner[4] = {56, 63, 0, 7};
 const int kingTarget[4] = {58, 62, 2, 6};
 const int rookTarget[4] = {59, 61, 3, 5};
 
-int rightOfCorner(int square)
-{
+int rightOfCorner(int square) {
     for (int i = 0; i < 4; ++i)
         if (corner[i] == square)
             return i;
     return -1;
 }
 
-bool isPawn(int32_t code)
-{
+bool isPawn(int32_t code) {
     return code == 1 || code == 9;
 }
 
 } // namespace
 
-void Position::FillPlayedMove(const Move& move, int idx, PlayedMove& pm) const
-{
+void Position::FillPlayedMove(const Move& move, int idx, PlayedMove& pm) const {
     pm.Move::operator=(move);
     pm.initialized = true;
     pm.index = idx;
@@ -47,16 +44,14 @@ void Position::FillPlayedMove(const Move& move, int idx, PlayedMove& pm) const
     pm.disambiguation = 0;
 }
 
-bool Position::LeftInCheck() const
-{
+bool Position::LeftInCheck() const {
     // Positions without a king (a FEN cut short) are never in check.
     if (side == 1)
         return whiteKing >= 0 && BlackAttacks(whiteKing);
     return blackKing >= 0 && WhiteAttacks(blackKing);
 }
 
-void Position::ApplyMove(const PlayedMove& pm)
-{
+void Position::ApplyMove(const PlayedMove& pm) {
     const int from = pm.from;
     const int to = pm.to;
     if (pm.enPassant) {
@@ -113,14 +108,12 @@ void Position::ApplyMove(const PlayedMove& pm)
     ClearMoves();
 }
 
-int Position::PlayMove(const PlayedMove& pm)
-{
+int Position::PlayMove(const PlayedMove& pm) {
     ApplyMove(pm);
     return pm.index;
 }
 
-int Position::PlayMove(const Move& move, PlayedMove& pm)
-{
+int Position::PlayMove(const Move& move, PlayedMove& pm) {
     if (!move.Initialized())
         return 0;
     if (!movesValid)
@@ -170,8 +163,7 @@ int Position::PlayMove(const Move& move, PlayedMove& pm)
     return idx;
 }
 
-int Position::PlayMove(int n, PlayedMove& pm)
-{
+int Position::PlayMove(int n, PlayedMove& pm) {
     if (!movesValid)
         GenerateMoves();
     if (moves.Index(n))
@@ -180,16 +172,14 @@ int Position::PlayMove(int n, PlayedMove& pm)
     return PlayMove(move, pm) == n ? n : 0;
 }
 
-int Position::PlayMove(const char* text, PlayedMove& pm)
-{
+int Position::PlayMove(const char* text, PlayedMove& pm) {
     const Move move = ConvertMove(text);
     if (!move.Initialized())
         return 0;
     return PlayMove(move, pm);
 }
 
-bool Position::TakebackMove(const PlayedMove& pm)
-{
+bool Position::TakebackMove(const PlayedMove& pm) {
     side ^= 1;
     ClearMoves();
     enPassant = pm.prevEnPassant;
@@ -228,15 +218,13 @@ bool Position::TakebackMove(const PlayedMove& pm)
     return false;
 }
 
-bool Position::RepairMove(PlayedMove& pm)
-{
+bool Position::RepairMove(PlayedMove& pm) {
     GenerateMoves();
     pm.index = moves.inList(static_cast<const Move&>(pm));
     return pm.index == 0;
 }
 
-int Position::NrLegalMoves()
-{
+int Position::NrLegalMoves() {
     if (!movesValid)
         GenerateMoves();
     std::vector<Move> list;
@@ -255,8 +243,7 @@ int Position::NrLegalMoves()
     return legal;
 }
 
-Move& Position::ConvertMove(const char* text)
-{
+Move& Position::ConvertMove(const char* text) {
     static Move convertedMove;
     convertedMove = Move();
     if (!text)

@@ -10,13 +10,11 @@ std::mt19937 generator;
 
 // Hands a state prepared by the reference array seeding to std::mt19937,
 // whose own seed-sequence seeding takes the generated words unchanged.
-struct PreparedState
-{
+struct PreparedState {
     using result_type = uint32_t;
     const uint32_t* words;
     template <class It>
-    void generate(It begin, It end) const
-    {
+    void generate(It begin, It end) const {
         for (int i = 0; begin != end; ++begin, ++i)
             *begin = words[i];
     }
@@ -24,13 +22,11 @@ struct PreparedState
 
 } // namespace
 
-void SeedRandom(uint32_t seed)
-{
+void SeedRandom(uint32_t seed) {
     generator.seed(seed);
 }
 
-void SeedRandomArray(const uint32_t key[4])
-{
+void SeedRandomArray(const uint32_t key[4]) {
     const int n = 624;
     const int keyLength = 4;
     uint32_t mt[n];
@@ -64,20 +60,17 @@ void SeedRandomArray(const uint32_t key[4])
     generator.seed(state);
 }
 
-uint32_t Rand32()
-{
+uint32_t Rand32() {
     return static_cast<uint32_t>(generator());
 }
 
-uint64_t Rand64()
-{
+uint64_t Rand64() {
     const uint64_t low = Rand32();
     const uint64_t high = Rand32();
     return low | (high << 32);
 }
 
-void InitRandom()
-{
+void InitRandom() {
     static const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
     SeedRandomArray(key);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -85,8 +78,7 @@ void InitRandom()
         std::rand();
 }
 
-int Random(int n)
-{
+int Random(int n) {
     // Only 15 bits: the C library's range may reach 2^31, and the product
     // must stay within 32 bits for n up to 65536.
     return (std::rand() & 0x7FFF) * n / 32768;
