@@ -3,6 +3,7 @@
 // and whether the change is right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -525,8 +526,9 @@ bool make_move_text(const char* text)
 }
 
 // The position after the moves, as a search inside a game meets it (ply 0,
-// the moves on the game stack with no marks of an earlier search), the
-// statistics cleared.
+// the moves on the game stack with no marks of an earlier search, the
+// evaluation cache empty), the statistics cleared. A cached evaluation leaves
+// the attack and hanging sets of the last one computed.
 void play(const char* fen, std::initializer_list<const char*> moves)
 {
     set_position(fen);
@@ -538,6 +540,7 @@ void play(const char* fen, std::initializer_list<const char*> moves)
     ply = 0;
     gen_moves();
     as_inside_a_search();
+    clear_eval_cache();
     clear_search_statistics();
 }
 
@@ -804,7 +807,7 @@ TEST_F(Rules, EvasionInACornerAfterTwoChecksIsExtended)
 
 namespace {
 
-TEST_F(Rules, PawnEndingsAndPromotionsTakeTheFullWidthPath)
+TEST_F(Rules, PawnEndingsPromotionsAndHangingMenTakeTheFullWidthPath)
 {
     // No captures on the board, and stand pat at beta would end each node
     // at once: no moves made unless a rule finds standing pat unsafe, when
@@ -812,7 +815,7 @@ TEST_F(Rules, PawnEndingsAndPromotionsTakeTheFullWidthPath)
     struct Case {
         const char* fen;
         int d;               // quiescence depth
-        int32_t beta_above;  // beta above the stand-pat score
+        int32_t beta_above;  // beta less the stand-pat score
         bool full_width;
     };
     const Case cases[] = {
@@ -831,13 +834,20 @@ TEST_F(Rules, PawnEndingsAndPromotionsTakeTheFullWidthPath)
         // The rook takes the queen: the promotion loses, however far beta is.
         {"k7/8/8/8/8/8/1p6/6RK w - -", 0, 0, false},
         {"k7/8/8/8/8/8/1p6/6RK w - -", 0, 240, false},
+        // The queen attacks the rook and the knight, nothing defends them.
+        {"7k/8/8/4q3/8/7K/4N3/R7 w - -", 0, 0, true},
+        {"7k/8/8/4q3/8/7K/4N3/R7 w - -", 0, -200, true},
+        // The rook and a pawn: only when standing pat is less than 40 above beta.
+        {"7k/8/8/4q3/8/7K/4P3/R7 w - -", 0, -39, true},
+        {"7k/8/8/4q3/8/7K/4P3/R7 w - -", 0, -40, false},
     };
     for (const Case& c : cases) {
         play(c.fen, {});
         qsearch_root_ply = ply - c.d;
         const int32_t stand = evaluate();
         qnodes = 0;
-        const int32_t s = quiesce(stand - 10, stand + c.beta_above);
+        const int32_t beta = stand + c.beta_above;
+        const int32_t s = quiesce(std::min(stand, beta) - 10, beta);
         EXPECT_EQ(qnodes > 0, c.full_width) << c.fen << " d=" << c.d << " beta +" << c.beta_above;
         if (!c.full_width) {
             EXPECT_EQ(s, stand) << c.fen;
