@@ -752,6 +752,7 @@ TEST_F(Rules, LateMovesFailingAReducedSearchArePruned)
         {black_ending, 3, 512, 1, 0, 0},
         {white_ending, 3, 512, 1, 0, 0},
     };
+    const int32_t saved_moves = lmrmoves, saved_pv = lmrpv;
     for (const Case& c : cases) {
         play(c.fen, {});
         int legal = 0;
@@ -761,7 +762,7 @@ TEST_F(Rules, LateMovesFailingAReducedSearchArePruned)
                 legal++;
             }
         if (c.tried != 0) {
-            ASSERT_EQ(legal, 33) << c.fen;
+            EXPECT_EQ(legal, 33) << c.fen;
         }
         lmrmoves = c.moves;
         lmrpv = c.pv_too;
@@ -771,8 +772,8 @@ TEST_F(Rules, LateMovesFailingAReducedSearchArePruned)
                                       << c.width << " pv " << c.pv_too;
         EXPECT_EQ(lmr_done, c.tried);
     }
-    lmrmoves = 3;
-    lmrpv = 0;
+    lmrmoves = saved_moves;
+    lmrpv = saved_pv;
 }
 
 TEST_F(Rules, EvasionInACornerAfterTwoChecksIsExtended)
