@@ -145,6 +145,33 @@ TEST(TestSuite, MissingFileAndMoveNotInThePosition)
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+// A file name is the rest of the line after the seconds, even when it
+// begins with a command word ("on", "off") or is one.
+TEST(TestSuite, FileNamesThatBeginWithACommandWord)
+{
+    Workdir dir;
+    const std::string mate = "setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -\nsolution d1d8\n";
+    const char* names[] = {"one.txt", "offside.txt", "on"};
+    for (const char* name : names)
+        dir.write(name, mate);
+    Engine engine(dir);
+    for (const char* name : names) {
+        const size_t before = engine.lines().size();
+        engine.send(std::string("test 1 ") + name);
+        const auto end = engine.wait_for(
+            [](const std::string& l) {
+                return l.rfind("time used....", 0) == 0 || l.find("does not exist.") != std::string::npos ||
+                       l.find("Error") != std::string::npos;
+            },
+            slow_ms);
+        ASSERT_TRUE(end.has_value()) << name;
+        EXPECT_EQ(end->rfind("time used....", 0), 0u) << name << ": " << *end;
+        EXPECT_NE(find_ending(engine.lines(), "solution correct (1/1).", before), -1) << name;
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 // Commands typed during a test run are those of a running search: a move is
 // refused, "new" ends the run and then starts the new game on an intact
 // board, "quit" ends the run and the program.

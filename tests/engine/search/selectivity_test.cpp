@@ -3,7 +3,9 @@
 // and whether the change is right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "books/services.h"
@@ -506,6 +508,407 @@ TEST_F(Rules, RecaptureOfTheSameKindIsExtended)
     for (const Case& c : cases) {
         search_one_ply_after(c.fen, c.capture, 0);
         EXPECT_EQ(recap_exts, c.extended) << c.capture;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Makes the move given in coordinates, generated at the current ply.
+bool make_move_text(const char* text)
+{
+    gen_moves();
+    for (int i = first_move[ply]; i < first_move[ply + 1]; i++)
+        if (std::string(coord_move_text(move_stack[i].move)) == text)
+            return makemove(move_stack[i].move);
+    return false;
+}
+
+// The position after the moves, as a search inside a game meets it (ply 0,
+// the moves on the game stack with no marks of an earlier search, the
+// evaluation cache empty), the statistics cleared. A cached evaluation leaves
+// the attack and hanging sets of the last one computed.
+void play(const char* fen, std::initializer_list<const char*> moves)
+{
+    set_position(fen);
+    for (const char* m : moves) {
+        ASSERT_TRUE(make_move_text(m)) << m;
+        GameStackEntry& record = game_stack[hply - 1];
+        record.good_capture = record.check_unextended = record.forced = 0;
+    }
+    ply = 0;
+    gen_moves();
+    as_inside_a_search();
+    clear_eval_cache();
+    clear_search_statistics();
+}
+
+// Stores a score for the position after a pass of the side to move.
+void store_after_null_move(int32_t score, int32_t depth, int32_t bound)
+{
+    make_null_move();
+    store_hash(hash_key, score, no_move, depth, bound, 0, 0);
+    takeback();
+}
+
+// Whether the node tries a null move: the position after the pass is stored
+// as a mate for the opponent, which a null move tried finds as a threat.
+bool tries_null_move(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
+{
+    store_after_null_move(31000, 256, bound_exact);
+    clear_search_statistics();
+    search(alpha, beta, depth, verify);
+    return mate_exts == 1;
+}
+
+TEST_F(Rules, NullMoveIsTriedOnlyWhereItMayCut)
+{
+    // Rook and pawns each; White to move, not in check.
+    const char* rooks = "r5k1/5ppp/8/8/8/8/5PPP/1R4K1 w - -";
+    enum Tweak { none, in_verification, first_child, fifty_74, fifty_75, no_null_flag, upper_within_a_ply,
+                 upper_below_a_ply };
+    struct Case {
+        const char* fen;
+        Tweak tweak;
+        int32_t beta, depth;
+        bool tried;
+    };
+    const Case cases[] = {
+        {rooks, none, 0, 512, true},
+        {rooks, none, 0, 511, false},  // two plies at least
+        {rooks, in_verification, 0, 512, false},
+        {rooks, first_child, 0, 512, false},
+        {rooks, none, 29999, 512, true},
+        {rooks, none, 30000, 512, false},  // a mate-range beta
+        {rooks, none, -29999, 512, true},
+        {rooks, none, -30000, 512, false},
+        {rooks, fifty_74, 0, 512, true},
+        {rooks, fifty_75, 0, 512, false},
+        // The flag of a table entry, however shallow.
+        {rooks, no_null_flag, 0, 512, false},
+        // An upper bound below beta from one ply less: a pass will not cut.
+        {rooks, upper_within_a_ply, 0, 512, false},
+        {rooks, upper_below_a_ply, 0, 512, true},
+        {"6k1/5ppp/8/8/8/8/4RPPP/r5K1 w - -", none, 0, 512, false},  // in check
+        {"r5k1/5ppp/8/8/8/8/5PPP/6K1 w - -", none, 0, 512, false},   // only pawns
+        {"r5k1/5ppp/8/8/8/8/5PPP/1N4K1 w - -", none, 0, 512, true},  // a knight is enough
+    };
+    for (const Case& c : cases) {
+        play(c.fen, {});
+        switch (c.tweak) {
+        case first_child: first_child_pending = 1; break;
+        case fifty_74: fifty = 74; break;
+        case fifty_75: fifty = 75; break;
+        case no_null_flag: store_hash(hash_key, 0, no_move, 0, bound_upper, 1, 0); break;
+        case upper_within_a_ply: store_hash(hash_key, -100, no_move, c.depth - 256, bound_upper, 0, 0); break;
+        case upper_below_a_ply: store_hash(hash_key, -100, no_move, c.depth - 257, bound_upper, 0, 0); break;
+        default: break;
+        }
+        EXPECT_EQ(tries_null_move(c.beta - 1, c.beta, c.depth, c.tweak == in_verification), c.tried)
+            << c.fen << " tweak " << c.tweak << " beta " << c.beta << " depth " << c.depth;
+    }
+
+    // Never two passes in a row: the same node after a move and a pass, and
+    // after two moves.
+    for (bool after_pass : {true, false}) {
+        play(rooks, {});
+        ASSERT_TRUE(make_move_text("b1b2"));
+        if (after_pass)
+            make_null_move();
+        else
+            ASSERT_TRUE(make_move_text("a8a7"));
+        ASSERT_EQ(ply, 2);
+        EXPECT_EQ(tries_null_move(-1, 0, 512, 0), !after_pass) << after_pass;
+    }
+}
+
+TEST_F(Rules, NullMoveCutoffIsVerified)
+{
+    // The node searches 6 plies with the window (399, 400). The pass is
+    // searched 4 plies shallower, and a cutoff is verified by a search one
+    // ply and then 4 more shallower with the rook (3 with a lone knight):
+    // table entries of just those depths decide both searches, one step
+    // shallower they do not. Real searches of these even positions stay far
+    // below 400, so only a verified cutoff returns the pass's score.
+    const int32_t depth = 1536;
+    struct Case {
+        const char* fen;
+        int32_t pass_score, pass_depth;    // the opponent's score after the pass
+        int32_t check_score, check_depth;  // the verification's entry
+        int32_t check_bound;
+        int32_t result;                    // 0: the moves were searched
+        bool no_null_stored;
+    };
+    const char* rook = "r5k1/5ppp/8/8/8/8/5PPP/1R4K1 w - -";
+    const char* knight = "n5k1/5ppp/8/8/8/8/5PPP/1N4K1 w - -";
+    const Case cases[] = {
+        {rook, -500, depth - 1024, 600, depth - 1280, bound_lower, 500, false},
+        {rook, -500, depth - 1025, 600, depth - 1280, bound_lower, 0, false},  // the pass searched
+        {rook, -500, depth - 1024, 600, depth - 1281, bound_lower, 0, true},   // verified by search
+        {rook, -500, depth - 1024, 300, depth - 1280, bound_upper, 0, true},   // refuted
+        // A lone knight must beat beta by 50; its verification is 3 plies shallower.
+        {knight, -460, depth - 1024, 600, depth - 1024, bound_lower, 460, false},
+        {knight, -440, depth - 1024, 600, depth - 1024, bound_lower, 0, false},
+    };
+    for (const Case& c : cases) {
+        play(c.fen, {});
+        node_type[0] = 1;
+        store_after_null_move(c.pass_score, c.pass_depth, bound_exact);
+        store_hash(hash_key, c.check_score, no_move, c.check_depth, c.check_bound, 0, 0);
+        const int32_t s = search(399, 400, depth, 0);
+        if (c.result != 0) {
+            EXPECT_EQ(s, c.result) << c.fen << " " << c.pass_depth << " " << c.check_depth;
+        } else {
+            EXPECT_LT(s, 400) << c.fen << " " << c.pass_depth << " " << c.check_depth;
+            const TtEntry* e = lookup_hash(hash_key);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ((e->flags & tt_no_null) != 0, c.no_null_stored) << c.pass_depth << " " << c.check_depth;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Stores a score for the position after the move, from the view of the side
+// to move there.
+void store_after(const char* move, int32_t score, int32_t depth, int32_t bound)
+{
+    ASSERT_TRUE(make_move_text(move)) << move;
+    store_hash(hash_key, score, no_move, depth, bound, 0, 0);
+    takeback();
+}
+
+TEST_F(Rules, TranspositionCutoffFromTheEntryOfAMove)
+{
+    // King and pawn: no null move. exd3 scores highest and is left out of
+    // the pass; an entry for the position after Kf1 that proves beta makes
+    // Kf1 the move tried first, and its own entry then cuts: the node
+    // returns its negated score at the first move.
+    const char* fen = "4k3/8/8/8/8/3p4/4P3/4K3 w - -";
+    const int32_t depth = 1024;  // the pass's least depth
+    enum Tweak { none, all_node, shallower_node, table_move };
+    struct Case {
+        int32_t score, entry_depth, bound;
+        Tweak tweak;
+        int64_t tries, hits;
+    };
+    const Case cases[] = {
+        {-200, depth - 256, bound_exact, none, 1, 1},
+        {-200, depth - 256, bound_upper, none, 1, 1},
+        {-200, 0, bound_any_depth, none, 1, 1},
+        {-200, depth - 256, bound_lower, none, 1, 0},   // a lower bound proves nothing
+        {-200, depth - 257, bound_exact, none, 1, 0},   // shallower: ordering only
+        {-50, depth - 256, bound_exact, none, 1, 0},    // above alpha, not beta
+        {-200, depth - 256, bound_exact, all_node, 0, 0},
+        {-200, depth - 256, bound_exact, shallower_node, 0, 0},
+        // The table's own move would cut already: no pass.
+        {-200, depth - 256, bound_exact, table_move, 0, 0},
+    };
+    for (const Case& c : cases) {
+        play(fen, {});
+        store_after("e1f1", c.score, c.entry_depth, c.bound);
+        if (c.tweak == table_move)
+            store_hash(hash_key, 0, root_move("e1f1"), 0, bound_upper, 0, 0);
+        node_type[0] = c.tweak == all_node ? 1 : 2;
+        const int32_t s = search(99, 100, c.tweak == shallower_node ? depth - 1 : depth, 0);
+        EXPECT_EQ(etc_tries, c.tries) << c.score << " " << c.entry_depth << " " << c.bound << " " << c.tweak;
+        EXPECT_EQ(etc_hits, c.hits) << c.score << " " << c.entry_depth << " " << c.bound << " " << c.tweak;
+        if (c.hits != 0 || c.tweak == table_move) {
+            EXPECT_EQ(s, 200);
+            EXPECT_EQ(order_first, 1);
+        }
+    }
+}
+
+TEST_F(Rules, LateMovesFailingAReducedSearchArePruned)
+{
+    // Queen and rooks each, White to move with 33 legal moves: 6 pawn, 1
+    // king, 1 + 9 rook and 16 queen moves. The three captures (Qxd8, Rxa8,
+    // Qxb3) come first. Far below alpha = 2000 every later move passes the
+    // quiescence test and fails the search one ply shallower.
+    const char* quiet = "r2q1rk1/5ppp/8/8/8/1p6/5PPP/R2Q1RK1 w - -";
+    // Without f7, Qd5 gives check (and Qxb3 too, among the first three).
+    const char* one_check = "r2q1rk1/6pp/8/8/8/1p6/5PPP/R2Q1RK1 w - -";
+    // A lone queen is an ending for its side; White's queen and rook are not.
+    const char* black_ending = "6k1/4qppp/8/8/8/1p6/5PPP/R2Q2K1 w - -";
+    const char* white_ending = "r2q1rk1/5ppp/8/8/8/1p6/5PPP/3Q2K1 w - -";
+    struct Case {
+        const char* fen;
+        int32_t moves, depth, width, pv_too;
+        int64_t tried;
+    };
+    const Case cases[] = {
+        {quiet, 3, 512, 1, 0, 30},  // from the fourth move on
+        {quiet, 32, 512, 1, 0, 1},
+        {quiet, 33, 512, 1, 0, 0},
+        {quiet, 0, 512, 1, 0, 0},   // off
+        {quiet, 3, 511, 1, 0, 0},   // two plies at least
+        {quiet, 3, 512, 100, 0, 0}, // a wide window only with the setting
+        {quiet, 3, 512, 100, 1, 30},
+        {one_check, 3, 512, 1, 0, 29},
+        {black_ending, 3, 512, 1, 0, 0},
+        {white_ending, 3, 512, 1, 0, 0},
+    };
+    const int32_t saved_moves = lmrmoves, saved_pv = lmrpv;
+    for (const Case& c : cases) {
+        play(c.fen, {});
+        int legal = 0;
+        for (int i = first_move[0]; i < first_move[1]; i++)
+            if (makemove(move_stack[i].move)) {
+                takeback();
+                legal++;
+            }
+        if (c.tried != 0) {
+            EXPECT_EQ(legal, 33) << c.fen;
+        }
+        lmrmoves = c.moves;
+        lmrpv = c.pv_too;
+        node_type[0] = 1;
+        search(2000, 2000 + c.width, c.depth, 0);
+        EXPECT_EQ(lmr_tried, c.tried) << c.fen << " lmrmoves " << c.moves << " depth " << c.depth << " width "
+                                      << c.width << " pv " << c.pv_too;
+        EXPECT_EQ(lmr_done, c.tried);
+    }
+    lmrmoves = saved_moves;
+    lmrpv = saved_pv;
+}
+
+TEST_F(Rules, EvasionInACornerAfterTwoChecksIsExtended)
+{
+    // White's king reaches h1, Black checks with Ra1 and only the knight can
+    // step in (d1 or f1): cheaper than the rook, so no other evasion rule
+    // extends it. When White was in check before Kh1 too (by Ne2), both
+    // evasions are extended; after a quiet Nc2-e3 neither is. Nothing below
+    // them extends further. Out of the corner, the same two checks extend
+    // nothing.
+    struct Case {
+        const char* fen;
+        const char* first;
+        int64_t extended;
+    };
+    const Case cases[] = {
+        {"r7/2k5/8/8/8/4N3/4nPPP/6K1 w - -", "g1h1", 2},
+        {"r7/2k5/8/8/8/8/2N1nPPP/7K w - -", "c2e3", 0},
+        // From h1 to g1 out of a check by Ng3: the king is off the corner.
+        {"r7/2k5/8/8/8/4N1n1/5PPP/7K w - -", "h1g1", 0},
+    };
+    for (const Case& c : cases) {
+        play(c.fen, {c.first, "a8a1"});
+        ASSERT_TRUE(in_check) << c.fen;
+        search(-32000, 32000, 256, 0);
+        EXPECT_EQ(check_exts, c.extended) << c.fen;
+        EXPECT_EQ(onereply_exts, 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rules, PawnEndingsPromotionsAndHangingMenTakeTheFullWidthPath)
+{
+    // No captures on the board, and stand pat at beta would end each node
+    // at once: no moves made unless a rule finds standing pat unsafe, when
+    // every move is searched.
+    struct Case {
+        const char* fen;
+        int d;               // quiescence depth
+        int32_t beta_above;  // beta less the stand-pat score
+        bool full_width;
+    };
+    const Case cases[] = {
+        // Pawn endings: a pawn the enemy king or pawns attack and nothing defends.
+        {"8/8/8/8/8/3kP3/8/7K w - -", 0, 0, true},
+        {"8/8/8/8/8/3kP3/8/7K w - -", 2, 0, true},
+        {"8/8/8/8/8/3kP3/8/7K w - -", 3, 0, false},   // deep enough
+        {"8/8/8/8/8/3kP3/5K2/8 w - -", 0, 0, false},  // the king defends it
+        {"8/8/8/3p4/4P3/8/8/k6K w - -", 0, 0, true},
+        {"8/8/8/3p4/4P3/5P2/8/k6K w - -", 0, 0, false},
+        {"n7/8/8/8/8/3kP3/8/7K w - -", 0, 0, false},  // a knight: no pawn ending
+        // A pawn that promotes to a queen nothing takes back.
+        {"k7/7R/8/8/8/8/1p6/7K w - -", 0, 0, true},
+        {"k7/7R/8/8/8/8/1p6/7K w - -", 1, 0, false},  // only at the first ply
+        {"k7/7R/8/8/8/8/1p6/1N5K w - -", 0, 0, false}, // the square ahead is taken
+        // The rook takes the queen: the promotion loses, however far beta is.
+        {"k7/8/8/8/8/8/1p6/6RK w - -", 0, 0, false},
+        {"k7/8/8/8/8/8/1p6/6RK w - -", 0, 240, false},
+        // The queen attacks the rook and the knight, nothing defends them.
+        {"7k/8/8/4q3/8/7K/4N3/R7 w - -", 0, 0, true},
+        {"7k/8/8/4q3/8/7K/4N3/R7 w - -", 0, -200, true},
+        // The rook and a pawn: only when standing pat is less than 40 above beta.
+        {"7k/8/8/4q3/8/7K/4P3/R7 w - -", 0, -39, true},
+        {"7k/8/8/4q3/8/7K/4P3/R7 w - -", 0, -40, false},
+    };
+    for (const Case& c : cases) {
+        play(c.fen, {});
+        qsearch_root_ply = ply - c.d;
+        const int32_t stand = evaluate();
+        qnodes = 0;
+        const int32_t beta = stand + c.beta_above;
+        const int32_t s = quiesce(std::min(stand, beta) - 10, beta);
+        EXPECT_EQ(qnodes > 0, c.full_width) << c.fen << " d=" << c.d << " beta +" << c.beta_above;
+        if (!c.full_width) {
+            EXPECT_EQ(s, stand) << c.fen;
+        }
+    }
+}
+
+TEST_F(Rules, PassedPawnPushExtensionByRankAndTheOpponentsMaterial)
+{
+    // By the opponent's material class (0 most, 3 an ending) and the pawn's
+    // distance from its last rank: {0,128,32}, {0,192,64}, {0,192,96,48},
+    // {0,256,128,64}, then 0.
+    struct Case {
+        const char* fen;
+        const char* move;
+        int32_t extension;
+    };
+    const Case cases[] = {
+        {"7k/8/P7/8/8/8/8/K7 w - -", "a6a7", 256},
+        {"7k/8/8/P7/8/8/8/K7 w - -", "a5a6", 128},
+        {"7k/8/8/8/P7/8/8/K7 w - -", "a4a5", 64},
+        {"7k/8/8/8/8/P7/8/K7 w - -", "a3a4", 0},
+        {"7k/P7/8/8/8/8/8/K7 w - -", "a7a8q", 0},
+        {"3qr2k/8/8/P7/8/8/8/1K6 w - -", "a5a6", 96},    // queen and rook: 1890
+        {"3qrrbk/8/8/P7/8/8/8/1K6 w - -", "a5a6", 64},   // and a rook and a bishop: 2927
+        {"3qrrbk/6bn/8/P7/8/8/8/1K6 w - -", "a5a6", 32}, // 3728
+        // Black's push is judged by White's material, not its own.
+        {"7k/8/8/8/8/p7/6BN/3QRRBK b - -", "a3a2", 128},
+        {"7k/1p6/8/P7/8/8/8/K7 w - -", "a5a6", -1},     // b7 still stops it
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen);
+        const EngineMove m = root_move(c.move);
+        ASSERT_TRUE(makemove(m)) << c.move;
+        EXPECT_EQ(passed_push_extension(m), c.extension) << c.fen << " " << c.move;
+        takeback();
+    }
+}
+
+TEST_F(Rules, CaptureIntoAPawnEndingIsSearchedThreePliesDeeper)
+{
+    // Kxd2 takes the last piece: the even pawn ending is searched on three
+    // plies deeper than its one-ply node (past ply 4), nothing else is.
+    struct Case {
+        const char* fen;
+        bool deeper;
+    };
+    const Case cases[] = {
+        {"4k3/p6p/8/8/8/8/P2n3P/4K3 w - -", true},
+        {"4k3/p6p/8/8/8/8/P2n3P/B3K3 w - -", false},  // White keeps a bishop
+        {"4k3/p6p/8/8/8/8/P3p2P/4K3 w - -", false},   // a pawn taken, not a piece
+    };
+    for (const Case& c : cases) {
+        play(c.fen, {});
+        search(-32000, 32000, 256, 0);
+        if (c.deeper) {
+            EXPECT_GE(sel_depth, 4) << c.fen;
+        } else {
+            EXPECT_EQ(sel_depth, 1) << c.fen;
+        }
     }
 }
 
