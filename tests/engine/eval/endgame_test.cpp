@@ -12,7 +12,7 @@ namespace {
 void prepare(const char* fen)
 {
     set_position(fen);
-    fresh_evaluate();
+    fresh_full_evaluation();
 }
 
 }  // namespace
@@ -145,4 +145,91 @@ TEST(PassedPawns, SeventhRankPawnWithARook)
     EXPECT_EQ(eval_passed_pawns(), 65 - 25 + 20);
     prepare(flip_fen("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1").c_str());
     EXPECT_EQ(eval_passed_pawns(), -(65 - 25 + 20));
+}
+
+namespace {
+
+// The passed-pawn score of fen, and of its flip, which must be its negation.
+void expect_passers(const char* fen, int expected)
+{
+    prepare(fen);
+    EXPECT_EQ(eval_passed_pawns(), expected) << fen;
+    const std::string flipped = flip_fen(fen);
+    prepare(flipped.c_str());
+    EXPECT_EQ(eval_passed_pawns(), -expected) << flipped;
+}
+
+}  // namespace
+
+// d6 against a lone knight, the black king far off on h1 and the white king
+// on a1. Walked from d8 down to d7 (and once more from d6 with Black to
+// move), the knight's reach holds g5 but not a3; a3 comes in only with the
+// extra step. The pawn is worth 91 * 110 / 128 = 78 on the d-file; when the
+// knight cannot catch it, it is White's unstoppable passer (index 2) and the
+// race gives U[2] + 78 / 4 + 753 (Black has a piece). When the knight is in
+// time, the king 5 + 1 steps off adds 60 >> 5 = 1 and the pawnless-pieces
+// rule halves it: (78 + 1) / 2 = 39.
+TEST(PassedPawns, KnightRace)
+{
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        {"8/8/3P4/6n1/8/8/8/K6k w - - 0 1", 39},
+        {"8/8/3P4/8/8/n7/8/K6k w - - 0 1", 42 + 19 + 753},
+        {"8/8/3P4/8/8/n7/8/K6k b - - 0 1", 39},
+    };
+    for (const Case& c : cases)
+        expect_passers(c.fen, c.score);
+}
+
+// Both sides with an unstoppable passer, pawns only. The per-file values:
+// b6 91 + (60 >> 4) = 94 with the king on a1, 91 + (60 >> 3) = 98 on a2;
+// g3 91 + (60 >> 4) = 94 with the king on h8, 98 on h7; b5 47 + (30 >> 3)
+// = 50 or 47 + (30 >> 2) = 54; b4 18 + (10 >> 2) = 20; g4 47 + (30 >> 3) = 50.
+TEST(PassedPawns, RaceBetweenUnstoppablePassers)
+{
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        // White first (b6 index 2 against g4 index 3), score (98 + 98 - 50) / 2
+        // = 73: a queen on g1 would not check the king on a2, so
+        // U[2] + 73 / 4 + 1005; with the king on a1 it would, and only U[2] is
+        // added to (94 + 94 - 50) / 2.
+        {"7k/8/1P6/8/6p1/8/K7/8 w - - 0 1", 42 + 18 + 1005},
+        {"7k/8/1P6/8/6p1/8/8/K7 w - - 0 1", 42 + 69},
+        // Black two moves ahead (g3 index 2 against b4 index 4): with the king
+        // on h8 a queen on b8 checks it, so (20 - 94 - 94) / 2 = -84 less U[2];
+        // on h7 it does not: -88 / 4 - U[2] - 1005.
+        {"7k/8/8/8/1P6/6p1/8/K7 w - - 0 1", -84 - 42},
+        {"8/7k/8/8/1P6/6p1/8/K7 w - - 0 1", -22 - 42 - 1005},
+        // Equal (index 2 each), White to move: a queen on b8 would check the
+        // king on h8: U[2] + 0 + 1005. With the king on h7 it would not, the
+        // pawns are on different files, so the score (94 - 98 - 98) / 2 stays.
+        {"7k/8/1P6/8/8/6p1/8/K7 w - - 0 1", 42 + 1005},
+        {"8/7k/1P6/8/8/6p1/8/K7 w - - 0 1", -51},
+        // Equal on one file with nothing between them: U[2] + 0 + 1005.
+        {"8/7k/2P5/8/8/2p5/8/7K w - - 0 1", 42 + 1005},
+        // Black one move ahead (b5 index 3 against g3 index 2): a queen on g1
+        // would check the king on a1: -69 / 4 - U[2] - 1005; on a2 it would
+        // not, the files differ, so the score (54 - 94 - 94) / 2 stays.
+        {"7k/8/8/1P6/8/6p1/8/K7 w - - 0 1", -17 - 42 - 1005},
+        {"7k/8/8/1P6/8/6p1/K7/8 w - - 0 1", -67},
+        // Equal counts with Black to move: Black is a move nearer, and its
+        // queen on g1 would check the king on a1.
+        {"7k/8/1P6/8/8/6p1/8/K7 b - - 0 1", -42 - 1005},
+    };
+    for (const Case& c : cases)
+        expect_passers(c.fen, c.score);
+}
+
+// d5 and e5 connected, Black with neither pieces nor passed pawns,
+// candidates or majorities (h7 is held by h6): 198 for the pair, not shifted
+// since White's pawns are faster than Black's none. d5: 47 + (30 >> 3) - (20
+// >> 2) + 24 + 48 = 117 (the king on f7 inside the square, e5 beside it);
+// e5: 47 + 3 - (20 >> 1) + 72 = 112; the file values add (117 + 229) / 2.
+TEST(PassedPawns, ConnectedPassersWithoutDefence)
+{
+    expect_passers("8/5k1p/7P/3PP3/8/8/8/3K4 w - - 0 1", 198 + 173);
 }

@@ -45,6 +45,14 @@ int fresh_evaluate()
     return evaluate();
 }
 
+int fresh_full_evaluation()
+{
+    clear_eval_cache();
+    clear_pawn_table();
+    pinned = pinners = discoverers = 0;
+    return eval_full(eval_quick());
+}
+
 std::string flip_fen(const std::string& fen)
 {
     std::istringstream in(fen);

@@ -11,3 +11,7 @@ void set_position(const char* fen);
 std::string flip_fen(const std::string& fen);
 // Evaluation from a clean cache and pawn table.
 int fresh_evaluate();
+// The quick and the full evaluation from a clean pawn table, run even where
+// `evaluate` would stop at the recognisers, so that the pawn entry and the
+// accumulators describe the position. Returns the full score.
+int fresh_full_evaluation();

@@ -11,7 +11,7 @@ namespace {
 int term_of(const char* fen, int32_t (*term)())
 {
     set_position(fen);
-    fresh_evaluate();
+    fresh_full_evaluation();
     return term();
 }
 
@@ -87,5 +87,37 @@ TEST(Bishops, BoxedRookPairAndPawnColours)
         const std::string fw = flip_fen(c.with), fo = flip_fen(c.without);
         EXPECT_EQ(term_of(fw.c_str(), eval_black_bishops) - term_of(fo.c_str(), eval_black_bishops), c.change)
             << fw;
+    }
+}
+
+// Own blocked centre pawns a bishop runs into cost it mobility: with few safe
+// squares 4 per such pawn, with more they count as squares lost. Black has
+// no pieces (class 3: 4 for four squares, 8 for five); each bishop also
+// sees one square of the centre block (+1).
+TEST(Bishops, BlockedCentrePawnsCostMobility)
+{
+    struct Case {
+        const char* fen;
+        int mobility;
+    } cases[] = {
+        // b2 reaches a1, c1, a3, c3 and its own d4, blocked by d5: -4 + 4 + 1.
+        {"4k3/7p/8/3p4/3P4/8/1B6/7K w - - 0 1", -4 + 4 + 1},
+        {"4k3/7p/8/8/3P4/8/1B6/7K w - - 0 1", 4 + 1},
+        // f2 reaches e1, g1, e3, g3, h4 and d4: five squares less one.
+        {"4k3/7p/8/3p4/3P4/8/5B2/7K w - - 0 1", 4 + 1},
+        {"4k3/7p/8/8/3P4/8/5B2/7K w - - 0 1", 8 + 1},
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen);
+        fresh_full_evaluation();
+        white_mobility = 0;
+        eval_white_bishops();
+        EXPECT_EQ(white_mobility, c.mobility) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        set_position(flipped.c_str());
+        fresh_full_evaluation();
+        black_mobility = 0;
+        eval_black_bishops();
+        EXPECT_EQ(black_mobility, c.mobility) << flipped;
     }
 }
