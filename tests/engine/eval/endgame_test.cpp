@@ -219,6 +219,13 @@ TEST(PassedPawns, RaceBetweenUnstoppablePassers)
         // Equal counts with Black to move: Black is a move nearer, and its
         // queen on g1 would check the king on a1.
         {"7k/8/1P6/8/8/6p1/8/K7 b - - 0 1", -42 - 1005},
+        // Only White's passer is unstoppable; g3 is caught by the king on e1
+        // (94 - (34 >> (2 - 1)) = 77 with White to move, 94 - (34 >> 2) = 86
+        // with Black to move), but needs two moves like b6 (king on e1: 94).
+        // White to move, it is not faster: U[2] + ((94 + 94 - 77) / 2) / 4 +
+        // 1005. Black to move, it is: U[2] + (94 + 94 - 86) / 2.
+        {"7k/8/1P6/8/8/6p1/8/4K3 w - - 0 1", 42 + 13 + 1005},
+        {"7k/8/1P6/8/8/6p1/8/4K3 b - - 0 1", 42 + 51},
     };
     for (const Case& c : cases)
         expect_passers(c.fen, c.score);

@@ -38,6 +38,8 @@ TEST(PawnTerms, ValuesBySquareBlockadeKingsAndFiles)
         // free (+6). d4/e4 against d5 is a majority: i = 4 + (4 + 4 - 6 - 2) / 2
         // = 4, the black king is inside the square of d4, bonus 8. Opposition +5.
         {"4k3/8/8/3p4/3PP3/8/8/4K3 w - - 0 1", -3 + 10 - 3 + 6 + 8 + 5},
+        // The same with e4 blocked by e5 and d4 beside it on the left.
+        {"4k3/8/8/4p3/3PP3/8/8/4K3 w - - 0 1", -3 + 6 - 3 + 10 + 8 + 5},
         // d2 behind d3: d2 is blocked by its own pawn (weak: -1), d3 free;
         // the doubled file -17 and doubled and isolated -30; opposition +5.
         {"4k3/8/8/8/8/3P4/3P4/4K3 w - - 0 1", -4 - 1 - 4 + 6 - 17 - 30 + 5},

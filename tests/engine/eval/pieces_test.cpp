@@ -121,3 +121,17 @@ TEST(Bishops, BlockedCentrePawnsCostMobility)
         EXPECT_EQ(black_mobility, c.mobility) << flipped;
     }
 }
+
+// The pair bonus falls with the pawns in the centre block: four pawns on e5,
+// f5, e6 and f6, off both bishops' diagonals and on the wing the other pawns
+// stand on, take it from 45 to 28 and change nothing else the two bishops
+// score.
+TEST(Bishops, PairBonusByCentrePawns)
+{
+    set_position("n5k1/5ppp/8/8/8/8/5PPP/2B2BK1 w - - 0 1");
+    fresh_full_evaluation();
+    const int open = eval_white_bishops();
+    set_position("n5k1/5ppp/4pp2/4PP2/8/8/5PPP/2B2BK1 w - - 0 1");
+    fresh_full_evaluation();
+    EXPECT_EQ(eval_white_bishops() - open, 28 - 45);
+}

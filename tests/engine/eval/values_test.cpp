@@ -361,6 +361,13 @@ TEST(Shelter, FileValues)
         // f2, g2 and h2 are 5 each (f7 is too far off): 5 / 2 + 5 + 5 = 12.
         {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w - - 0 1", -128},
         {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w Kk - 0 1", -128 + (12 + 128) / 2},
+        // An isolated d2 beside the king on e1: -21, and c = 2 + 3 + 2 for
+        // White's files and 2 on each file without a black pawn: -144.
+        {"4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", -21 - 144},
+        // A king on h2 with a black pawn on h3 in front of it: f2 and g2 are
+        // 5 - 19 each (no black pawn on their files), h has no own pawn (-25)
+        // and no storm pawn two to four ahead; -14 / 2 - 25 - 14, and +16.
+        {"6k1/8/8/8/8/7p/5PPK/8 w - - 0 1", -7 - 25 - 14 + 16},
     };
     for (const Case& c : cases) {
         set_position(c.fen);
