@@ -29,6 +29,8 @@ TEST(Scaling, BishopsRooksQueensAndMinors)
         {"4k3/8/8/3b4/8/8/1PP5/2B1K3 w - - 0 1", -180, -64},
         // With a rook each: two fifths.
         {"r3k3/8/8/3b4/8/8/1PP5/2B1KR2 w - - 0 1", 100, 40},
+        {"r3k3/8/8/3b4/8/8/1PP5/2B1KR2 w - - 0 1", 180, 180 - 87},
+        {"r3k3/8/8/3b4/8/8/1PP5/2B1KR2 w - - 0 1", -180, -180 + 87},
         // Rook and pawn against rook: b6, king a8, rook f8 holds; d8 does not.
         {"k4r2/8/1P6/8/8/8/8/3RK3 w - - 0 1", 100, 20},
         {"k2r4/8/1P6/8/8/8/8/4KR2 w - - 0 1", 100, 100},
@@ -239,4 +241,13 @@ TEST(PassedPawns, RaceBetweenUnstoppablePassers)
 TEST(PassedPawns, ConnectedPassersWithoutDefence)
 {
     expect_passers("8/5k1p/7P/3PP3/8/8/8/3K4 w - - 0 1", 198 + 173);
+}
+
+// A seventh-rank pawn stopped by the king on its queening square, a lone
+// black knight far off: 150 - 54 for the stop, 96 * 4 / 5 = 76 in the
+// square, 76 * 110 / 128 = 65 on the d-file; the rook can go to c8 beside the
+// king, guarded by the pawn: +79; the king in front takes 50 >> 0.
+TEST(PassedPawns, RookBesideTheKingOnTheQueeningSquare)
+{
+    expect_passers("3k4/3P4/8/8/8/8/7n/2R3K1 w - - 0 1", 65 + 79 - 50);
 }

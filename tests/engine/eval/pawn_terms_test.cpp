@@ -55,6 +55,9 @@ TEST(PawnTerms, ValuesBySquareBlockadeKingsAndFiles)
         // A weak e2 blockaded by a knight: -8, and 4 more on rank 2; no free
         // value, and with a black piece no opposition term.
         {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", -4 - 12},
+        // A weak e2 whose double step would run into a black pawn on e4: -3;
+        // opposition +5.
+        {"4k3/8/8/8/4p3/8/4P3/4K3 w - - 0 1", -4 + 6 - 3 + 5},
         // A weak e2 on a file without black pawns against a rook: -4.
         {"4k2r/8/8/8/8/8/4P3/4K3 w - - 0 1", -4 + 6 - 4},
     };

@@ -81,6 +81,9 @@ TEST(Bishops, BoxedRookPairAndPawnColours)
         // 5): two own pawns on light squares (a2, h3) give +2 * 5, the same
         // pawns on dark squares (a3, h2) -2 * 5.
         {"6k1/8/8/8/8/7P/P2B4/6K1 w - - 0 1", "6k1/8/8/8/8/P7/3B3P/6K1 w - - 0 1", 20},
+        // A bishop on e3 in front of its own e2 pawn: -19 (the pawn on e4
+        // instead is off both diagonals and on a light square too).
+        {"4k3/8/8/8/8/4B3/4P3/4K3 w - - 0 1", "4k3/8/8/8/4P3/4B3/8/4K3 w - - 0 1", -19},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(white_bishops_of(c.with) - white_bishops_of(c.without), c.change) << c.with;
@@ -134,4 +137,17 @@ TEST(Bishops, PairBonusByCentrePawns)
     set_position("n5k1/5ppp/4pp2/4PP2/8/8/5PPP/2B2BK1 w - - 0 1");
     fresh_full_evaluation();
     EXPECT_EQ(eval_white_bishops() - open, 28 - 45);
+}
+
+// A knight with its own pawn directly behind it and another diagonally in
+// front of it: -7. The e-pawn moved from e4 to e2 leaves both wings with
+// pawns and the knight's squares as they were.
+TEST(Knights, OwnPawnsBehindAndDiagonallyInFront)
+{
+    const int with = white_knights_of("4k3/8/8/8/4P3/3N4/3P4/4K3 w - - 0 1");
+    const int without = white_knights_of("4k3/8/8/8/8/3N4/3PP3/4K3 w - - 0 1");
+    EXPECT_EQ(with - without, -7);
+    const std::string fw = flip_fen("4k3/8/8/8/4P3/3N4/3P4/4K3 w - - 0 1");
+    const std::string fo = flip_fen("4k3/8/8/8/8/3N4/3PP3/4K3 w - - 0 1");
+    EXPECT_EQ(term_of(fw.c_str(), eval_black_knights) - term_of(fo.c_str(), eval_black_knights), -7);
 }

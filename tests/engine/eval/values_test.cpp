@@ -353,6 +353,10 @@ TEST(Shelter, FileValues)
         {"6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1", -35},
         // A storm pawn on g3 that bites into f2 and h2.
         {"6k1/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", -7 - 14 - 5},
+        // Storm pawns three (g4) and four (g5) ahead of g1 with nothing of
+        // ours in between: 5 - 7 and 5 - 3 on the g-file.
+        {"6k1/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", -7 - 14 + 5 - 7},
+        {"6k1/8/8/6p1/8/8/5PPP/6K1 w - - 0 1", -7 - 14 + 5 - 3},
         // A king on g5 is past every storm: own-pawn base - 19 on each file.
         {"6k1/8/8/6K1/8/8/8/8 w - - 0 1", (-25 - 19) / 2 + 2 * (-25 - 19)},
         // A king on e1: c counts 2 + 2 on the d-file, 3 + 2 on the e-file and
@@ -445,6 +449,12 @@ TEST(Squares, HighestBitAndOpposition)
     set_position("8/8/8/4k3/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(white_has_opposition(), 1);
     EXPECT_EQ(black_has_opposition(), 1);
+    // Two ranks apart with White to move on different files: only when the
+    // files are next to each other.
+    set_position("8/8/5k2/8/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(white_has_opposition(), 1);
+    set_position("8/8/6k1/8/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(white_has_opposition(), 0);
 }
 
 // Set-ups the reader accepts but play never reaches must not index the
