@@ -154,11 +154,9 @@ namespace {
 // The passed-pawn score of fen, and of its flip, which must be its negation.
 void expect_passers(const char* fen, int expected)
 {
-    prepare(fen);
-    EXPECT_EQ(eval_passed_pawns(), expected) << fen;
+    EXPECT_EQ(term_of(fen, eval_passed_pawns), expected) << fen;
     const std::string flipped = flip_fen(fen);
-    prepare(flipped.c_str());
-    EXPECT_EQ(eval_passed_pawns(), -expected) << flipped;
+    EXPECT_EQ(term_of(flipped.c_str(), eval_passed_pawns), -expected) << flipped;
 }
 
 }  // namespace
@@ -233,14 +231,19 @@ TEST(PassedPawns, RaceBetweenUnstoppablePassers)
         expect_passers(c.fen, c.score);
 }
 
-// d5 and e5 connected, Black with neither pieces nor passed pawns,
-// candidates or majorities (h7 is held by h6): 198 for the pair, not shifted
-// since White's pawns are faster than Black's none. d5: 47 + (30 >> 3) - (20
-// >> 2) + 24 + 48 = 117 (the king on f7 inside the square, e5 beside it);
-// e5: 47 + 3 - (20 >> 1) + 72 = 112; the file values add (117 + 229) / 2.
-TEST(PassedPawns, ConnectedPassersWithoutDefence)
+TEST(PassedPawns, ConnectedPassers)
 {
+    // d5 and e5, Black with neither pieces nor passed pawns, candidates or
+    // majorities (h7 is held by h6): 198 for the pair, not shifted since
+    // White's pawns are faster than Black's none. d5: 47 + (30 >> 3) - (20 >>
+    // 2) + 24 + 48 = 117 (the king on f7 inside the square, e5 beside it); e5:
+    // 47 + 3 - (20 >> 1) + 72 = 112; the file values add (117 + 229) / 2.
     expect_passers("8/5k1p/7P/3PP3/8/8/8/3K4 w - - 0 1", 198 + 173);
+    // d4 and e4 against a passed a5: four moves from queening is too slow
+    // for the pair bonus. d4: 18 + (10 >> 0) - (8 >> 2) + 72 = 98, e4: 18 + 10
+    // - (8 >> 1) + 72 = 96, a5: 18 + (10 >> 4) - (8 >> (3 - 1)) = 16:
+    // (98 + 194 - 16) / 2.
+    expect_passers("8/8/5k2/p7/3PP3/3K4/8/8 w - - 0 1", 138);
 }
 
 // A seventh-rank pawn stopped by the king on its queening square, a lone

@@ -13,13 +13,9 @@ namespace {
 // The White term of fen, and the Black term of its flip, which must agree.
 void expect_pawn_terms(const char* fen, int expected)
 {
-    set_position(fen);
-    fresh_full_evaluation();
-    EXPECT_EQ(eval_white_pawns(), expected) << fen;
+    EXPECT_EQ(term_of(fen, eval_white_pawns), expected) << fen;
     const std::string flipped = flip_fen(fen);
-    set_position(flipped.c_str());
-    fresh_full_evaluation();
-    EXPECT_EQ(eval_black_pawns(), expected) << flipped;
+    EXPECT_EQ(term_of(flipped.c_str(), eval_black_pawns), expected) << flipped;
 }
 
 }  // namespace
@@ -80,16 +76,8 @@ TEST(PawnTerms, AttackPointsAgainstTheKing)
         {"5k2/5p2/8/5P2/8/8/8/4K3 w - - 0 1", 0},
     };
     for (const Case& c : cases) {
-        set_position(c.fen);
-        fresh_full_evaluation();
-        white_king_attack = 0;
-        eval_white_pawns();
-        EXPECT_EQ(white_king_attack, c.points) << c.fen;
+        EXPECT_EQ(added_by(c.fen, eval_white_pawns, white_king_attack), c.points) << c.fen;
         const std::string flipped = flip_fen(c.fen);
-        set_position(flipped.c_str());
-        fresh_full_evaluation();
-        black_king_attack = 0;
-        eval_black_pawns();
-        EXPECT_EQ(black_king_attack, c.points) << flipped;
+        EXPECT_EQ(added_by(flipped.c_str(), eval_black_pawns, black_king_attack), c.points) << flipped;
     }
 }

@@ -7,14 +7,6 @@
 
 namespace {
 
-// One piece term as the full evaluation of the position leaves it.
-int term_of(const char* fen, int32_t (*term)())
-{
-    set_position(fen);
-    fresh_full_evaluation();
-    return term();
-}
-
 int white_rooks_of(const char* fen) { return term_of(fen, eval_white_rooks); }
 int white_knights_of(const char* fen) { return term_of(fen, eval_white_knights); }
 int white_queens_of(const char* fen) { return term_of(fen, eval_white_queens); }
@@ -111,17 +103,9 @@ TEST(Bishops, BlockedCentrePawnsCostMobility)
         {"4k3/7p/8/8/3P4/8/5B2/7K w - - 0 1", 8 + 1},
     };
     for (const Case& c : cases) {
-        set_position(c.fen);
-        fresh_full_evaluation();
-        white_mobility = 0;
-        eval_white_bishops();
-        EXPECT_EQ(white_mobility, c.mobility) << c.fen;
+        EXPECT_EQ(added_by(c.fen, eval_white_bishops, white_mobility), c.mobility) << c.fen;
         const std::string flipped = flip_fen(c.fen);
-        set_position(flipped.c_str());
-        fresh_full_evaluation();
-        black_mobility = 0;
-        eval_black_bishops();
-        EXPECT_EQ(black_mobility, c.mobility) << flipped;
+        EXPECT_EQ(added_by(flipped.c_str(), eval_black_bishops, black_mobility), c.mobility) << flipped;
     }
 }
 
@@ -131,12 +115,9 @@ TEST(Bishops, BlockedCentrePawnsCostMobility)
 // score.
 TEST(Bishops, PairBonusByCentrePawns)
 {
-    set_position("n5k1/5ppp/8/8/8/8/5PPP/2B2BK1 w - - 0 1");
-    fresh_full_evaluation();
-    const int open = eval_white_bishops();
-    set_position("n5k1/5ppp/4pp2/4PP2/8/8/5PPP/2B2BK1 w - - 0 1");
-    fresh_full_evaluation();
-    EXPECT_EQ(eval_white_bishops() - open, 28 - 45);
+    const int open = term_of("n5k1/5ppp/8/8/8/8/5PPP/2B2BK1 w - - 0 1", eval_white_bishops);
+    const int centre = term_of("n5k1/5ppp/4pp2/4PP2/8/8/5PPP/2B2BK1 w - - 0 1", eval_white_bishops);
+    EXPECT_EQ(centre - open, 28 - 45);
 }
 
 // A knight with its own pawn directly behind it and another diagonally in
