@@ -67,11 +67,25 @@ TEST(Evaluate, ScoresFromTheSideToMoveWithTheClamps)
         EXPECT_EQ(eval_of(c.fen), c.score) << c.fen;
 }
 
+// King and c5 against the king, every term worked out. Quick: 100 for the
+// pawn, + 100 / (8 - 3) for a pawn against no pieces, + 3 for a side without
+// minors, -12 for the isolated c-pawn, king squares -19 (a1) and, for Black,
+// -21 (h8) or 12 (d7). Full: the pawn's square 1 and free step 6; the king
+// mobility -2 each unless a king has four flight squares or more (then 0);
+// the kings and c5 undefended (-2 + 1); the scaling of a pawn ending adds a
+// quarter of the pawn's 100 and 64 - 24 for the squares of the passers.
 TEST(Evaluate, UnstoppablePasserOutweighsMaterial)
 {
-    EXPECT_GT(eval_of("7k/8/8/2P5/8/8/8/K7 w - - 0 1"), 1000);
-    EXPECT_LT(eval_of("7k/8/8/2P5/8/8/8/K7 b - - 0 1"), -1000);
-    EXPECT_LT(eval_of("8/3k4/8/2P5/8/8/8/K7 w - - 0 1"), 500);
+    // Nothing catches c5: 1041, and the opposition (+5) for the side not to
+    // move; Black to move, the score is turned round and 1 away from 0.
+    const int quick = 100 + 20 + 3 - 12 - 19 + 21;
+    EXPECT_EQ(eval_of("7k/8/8/2P5/8/8/8/K7 w - - 0 1"), quick + 1 + 6 + 5 - 1 + 1041 + 25 + 40 + 1);
+    EXPECT_EQ(eval_of("7k/8/8/2P5/8/8/8/K7 b - - 0 1"), -(quick + 1 + 6 - 5 - 1 + 1041 + 25 + 40 + 1));
+    // The king on d7 is inside the square: the pawn counts 47 for its rank.
+    // The king on d7 also makes c6 a losing step for the weak pawn (-8) and
+    // stands nearer to c5 than the king on a1 by more than one step (-9).
+    EXPECT_EQ(eval_of("8/3k4/8/2P5/8/8/8/K7 w - - 0 1"),
+              100 + 20 + 3 - 12 - 19 - 12 + 1 + 6 - 8 - 9 + 5 - 2 - 1 + 47 + 25 + 40 + 1);
 }
 
 TEST(Evaluate, CacheHitGivesTheSameScoreAndPinSets)
@@ -229,6 +243,16 @@ TEST(Recognisers, WhoCanStillWin)
         {"8/8/8/7Q/8/8/p7/k3K3 w - - 0 1", 3},
         // King and h-pawn against a king in the corner.
         {"7k/8/8/8/8/8/7P/K7 w - - 0 1", 0},
+        // h4 needs four moves: a king four steps from h8 catches it, five do
+        // not.
+        {"3k4/8/8/8/7P/8/8/K7 w - - 0 1", 0},
+        {"2k5/8/8/8/7P/8/8/K7 w - - 0 1", 1},
+        // A king in front of e4 as near to it as White's king: held.
+        {"8/8/4k1K1/8/4P3/8/8/8 w - - 0 1", 0},
+        // The white king behind its pawn, the black king beside the path:
+        // held when it is less than three steps further from e4.
+        {"8/3k4/8/8/4P3/4K3/8/8 w - - 0 1", 0},
+        {"3k4/8/8/8/4P3/4K3/8/8 w - - 0 1", 1},
         // Bishop of the wrong colour with the a-pawn.
         {"k7/8/8/8/P7/8/1B6/K7 w - - 0 1", 0},
         {"k7/8/8/8/P7/1B6/8/K7 w - - 0 1", 1},
