@@ -158,6 +158,9 @@ TEST(Material, TradeRules)
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 635},
         // Queen against rook and knight: +7 for the queen, -10 for the knight side.
         {"3rk3/8/8/8/8/8/3n4/3QK3 w - - 0 1", 1255 - 635 - 399 + 7 - 10},
+        // Two knights for a rook with queens on: T = 3 + 4 = 7 major units,
+        // +25 for the side with the minors.
+        {"r2qk2r/8/8/8/8/8/8/1N1QKN1R w - - 0 1", 1255 + 635 + 2 * 399 - 1255 - 2 * 635 + 25},
         // A single pawn in a balanced minor-piece ending: the plus shrinks
         // with the ranks the pawn has left to go.
         {"4k3/1P6/8/8/8/3b4/8/2B1K3 w - - 0 1", (100 + 88 / 5) * 1 / 8},
