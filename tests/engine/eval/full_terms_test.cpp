@@ -84,3 +84,14 @@ TEST(FullTerms, NoFlightSquareHalvesABigPlus)
     ASSERT_GT(free.before_king, 300);
     EXPECT_EQ(free.rest, -2 + 2 + 3);
 }
+
+// A rook each, so Black is in the last class and the rook ending keeps the
+// score as it is. The black king on e3, two steps from the white king on e1
+// and off the rim, covers d2, e2 and f2: -8 and -20 more. Undefended: h1, a2
+// and b2 for White, e3, a8 and b7 for Black.
+TEST(FullTerms, EdgeKingFacingTheKingInTheLastClass)
+{
+    const char* fen = "r7/pp6/8/8/8/4k3/PP6/4K2R w - - 0 1";
+    EXPECT_EQ(rest_of_full(fen).rest, -3 + 3 - 8 - 20);
+    EXPECT_EQ(rest_of_full(flip_fen(fen).c_str()).rest, 8 + 20);
+}
