@@ -67,6 +67,26 @@ TEST(KingStructure, CastlingRightsAndTheHFile)
     EXPECT_EQ(white_king_safety, 0);
 }
 
+// A king on files c to f pays 22; on b or g nothing.
+TEST(KingStructure, KingsInTheCentre)
+{
+    struct Case {
+        const char* fen;
+        int white, black;
+    } cases[] = {
+        {"5k2/8/8/8/8/8/8/2K5 w - - 0 1", -22, -22},
+        {"6k1/8/8/8/8/8/8/1K6 w - - 0 1", 0, 0},
+        {"2k5/8/8/8/8/8/8/6K1 w - - 0 1", 0, -22},
+    };
+    for (const Case& c : cases) {
+        prepare(c.fen);
+        white_king_safety = black_king_safety = 0;
+        eval_central_kings();
+        EXPECT_EQ(white_king_safety, c.white) << c.fen;
+        EXPECT_EQ(black_king_safety, c.black) << c.fen;
+    }
+}
+
 TEST(PassedPawns, UnstoppableAndRaces)
 {
     // Black has no pawns and nothing catches c5: 1005 + 36 at once.
