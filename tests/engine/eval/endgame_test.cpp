@@ -12,7 +12,7 @@ namespace {
 void prepare(const char* fen)
 {
     set_position(fen);
-    fresh_evaluate();
+    fresh_full_evaluation();
 }
 
 }  // namespace
@@ -29,6 +29,8 @@ TEST(Scaling, BishopsRooksQueensAndMinors)
         {"4k3/8/8/3b4/8/8/1PP5/2B1K3 w - - 0 1", -180, -64},
         // With a rook each: two fifths.
         {"r3k3/8/8/3b4/8/8/1PP5/2B1KR2 w - - 0 1", 100, 40},
+        {"r3k3/8/8/3b4/8/8/1PP5/2B1KR2 w - - 0 1", 180, 180 - 87},
+        {"r3k3/8/8/3b4/8/8/1PP5/2B1KR2 w - - 0 1", -180, -180 + 87},
         // Rook and pawn against rook: b6, king a8, rook f8 holds; d8 does not.
         {"k4r2/8/1P6/8/8/8/8/3RK3 w - - 0 1", 100, 20},
         {"k2r4/8/1P6/8/8/8/8/4KR2 w - - 0 1", 100, 100},
@@ -63,6 +65,26 @@ TEST(KingStructure, CastlingRightsAndTheHFile)
     white_king_safety = 0;
     eval_king_structure();
     EXPECT_EQ(white_king_safety, 0);
+}
+
+// A king on files c to f pays 22; on b or g nothing.
+TEST(KingStructure, KingsInTheCentre)
+{
+    struct Case {
+        const char* fen;
+        int white, black;
+    } cases[] = {
+        {"5k2/8/8/8/8/8/8/2K5 w - - 0 1", -22, -22},
+        {"6k1/8/8/8/8/8/8/1K6 w - - 0 1", 0, 0},
+        {"2k5/8/8/8/8/8/8/6K1 w - - 0 1", 0, -22},
+    };
+    for (const Case& c : cases) {
+        prepare(c.fen);
+        white_king_safety = black_king_safety = 0;
+        eval_central_kings();
+        EXPECT_EQ(white_king_safety, c.white) << c.fen;
+        EXPECT_EQ(black_king_safety, c.black) << c.fen;
+    }
 }
 
 TEST(PassedPawns, UnstoppableAndRaces)
@@ -145,4 +167,110 @@ TEST(PassedPawns, SeventhRankPawnWithARook)
     EXPECT_EQ(eval_passed_pawns(), 65 - 25 + 20);
     prepare(flip_fen("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1").c_str());
     EXPECT_EQ(eval_passed_pawns(), -(65 - 25 + 20));
+}
+
+namespace {
+
+// The passed-pawn score of fen, and of its flip, which must be its negation.
+void expect_passers(const char* fen, int expected)
+{
+    EXPECT_EQ(term_of(fen, eval_passed_pawns), expected) << fen;
+    const std::string flipped = flip_fen(fen);
+    EXPECT_EQ(term_of(flipped.c_str(), eval_passed_pawns), -expected) << flipped;
+}
+
+}  // namespace
+
+// d6 against a lone knight, the black king far off on h1 and the white king
+// on a1. Walked from d8 down to d7 (and once more from d6 with Black to
+// move), the knight's reach holds g5 but not a3; a3 comes in only with the
+// extra step. The pawn is worth 91 * 110 / 128 = 78 on the d-file; when the
+// knight cannot catch it, it is White's unstoppable passer (index 2) and the
+// race gives U[2] + 78 / 4 + 753 (Black has a piece). When the knight is in
+// time, the king 5 + 1 steps off adds 60 >> 5 = 1 and the pawnless-pieces
+// rule halves it: (78 + 1) / 2 = 39.
+TEST(PassedPawns, KnightRace)
+{
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        {"8/8/3P4/6n1/8/8/8/K6k w - - 0 1", 39},
+        {"8/8/3P4/8/8/n7/8/K6k w - - 0 1", 42 + 19 + 753},
+        {"8/8/3P4/8/8/n7/8/K6k b - - 0 1", 39},
+    };
+    for (const Case& c : cases)
+        expect_passers(c.fen, c.score);
+}
+
+// Both sides with an unstoppable passer, pawns only. The per-file values:
+// b6 91 + (60 >> 4) = 94 with the king on a1, 91 + (60 >> 3) = 98 on a2;
+// g3 91 + (60 >> 4) = 94 with the king on h8, 98 on h7; b5 47 + (30 >> 3)
+// = 50 or 47 + (30 >> 2) = 54; b4 18 + (10 >> 2) = 20; g4 47 + (30 >> 3) = 50.
+TEST(PassedPawns, RaceBetweenUnstoppablePassers)
+{
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        // White first (b6 index 2 against g4 index 3), score (98 + 98 - 50) / 2
+        // = 73: a queen on g1 would not check the king on a2, so
+        // U[2] + 73 / 4 + 1005; with the king on a1 it would, and only U[2] is
+        // added to (94 + 94 - 50) / 2.
+        {"7k/8/1P6/8/6p1/8/K7/8 w - - 0 1", 42 + 18 + 1005},
+        {"7k/8/1P6/8/6p1/8/8/K7 w - - 0 1", 42 + 69},
+        // Black two moves ahead (g3 index 2 against b4 index 4): with the king
+        // on h8 a queen on b8 checks it, so (20 - 94 - 94) / 2 = -84 less U[2];
+        // on h7 it does not: -88 / 4 - U[2] - 1005.
+        {"7k/8/8/8/1P6/6p1/8/K7 w - - 0 1", -84 - 42},
+        {"8/7k/8/8/1P6/6p1/8/K7 w - - 0 1", -22 - 42 - 1005},
+        // Equal (index 2 each), White to move: a queen on b8 would check the
+        // king on h8: U[2] + 0 + 1005. With the king on h7 it would not, the
+        // pawns are on different files, so the score (94 - 98 - 98) / 2 stays.
+        {"7k/8/1P6/8/8/6p1/8/K7 w - - 0 1", 42 + 1005},
+        {"8/7k/1P6/8/8/6p1/8/K7 w - - 0 1", -51},
+        // Equal on one file with nothing between them: U[2] + 0 + 1005.
+        {"8/7k/2P5/8/8/2p5/8/7K w - - 0 1", 42 + 1005},
+        // Black one move ahead (b5 index 3 against g3 index 2): a queen on g1
+        // would check the king on a1: -69 / 4 - U[2] - 1005; on a2 it would
+        // not, the files differ, so the score (54 - 94 - 94) / 2 stays.
+        {"7k/8/8/1P6/8/6p1/8/K7 w - - 0 1", -17 - 42 - 1005},
+        {"7k/8/8/1P6/8/6p1/K7/8 w - - 0 1", -67},
+        // Equal counts with Black to move: Black is a move nearer, and its
+        // queen on g1 would check the king on a1.
+        {"7k/8/1P6/8/8/6p1/8/K7 b - - 0 1", -42 - 1005},
+        // Only White's passer is unstoppable; g3 is caught by the king on e1
+        // (94 - (34 >> (2 - 1)) = 77 with White to move, 94 - (34 >> 2) = 86
+        // with Black to move), but needs two moves like b6 (king on e1: 94).
+        // White to move, it is not faster: U[2] + ((94 + 94 - 77) / 2) / 4 +
+        // 1005. Black to move, it is: U[2] + (94 + 94 - 86) / 2.
+        {"7k/8/1P6/8/8/6p1/8/4K3 w - - 0 1", 42 + 13 + 1005},
+        {"7k/8/1P6/8/8/6p1/8/4K3 b - - 0 1", 42 + 51},
+    };
+    for (const Case& c : cases)
+        expect_passers(c.fen, c.score);
+}
+
+TEST(PassedPawns, ConnectedPassers)
+{
+    // d5 and e5, Black with neither pieces nor passed pawns, candidates or
+    // majorities (h7 is held by h6): 198 for the pair, not shifted since
+    // White's pawns are faster than Black's none. d5: 47 + (30 >> 3) - (20 >>
+    // 2) + 24 + 48 = 117 (the king on f7 inside the square, e5 beside it); e5:
+    // 47 + 3 - (20 >> 1) + 72 = 112; the file values add (117 + 229) / 2.
+    expect_passers("8/5k1p/7P/3PP3/8/8/8/3K4 w - - 0 1", 198 + 173);
+    // d4 and e4 against a passed a5: four moves from queening is too slow
+    // for the pair bonus. d4: 18 + (10 >> 0) - (8 >> 2) + 72 = 98, e4: 18 + 10
+    // - (8 >> 1) + 72 = 96, a5: 18 + (10 >> 4) - (8 >> (3 - 1)) = 16:
+    // (98 + 194 - 16) / 2.
+    expect_passers("8/8/5k2/p7/3PP3/3K4/8/8 w - - 0 1", 138);
+}
+
+// A seventh-rank pawn stopped by the king on its queening square, a lone
+// black knight far off: 150 - 54 for the stop, 96 * 4 / 5 = 76 in the
+// square, 76 * 110 / 128 = 65 on the d-file; the rook can go to c8 beside the
+// king, guarded by the pawn: +79; the king in front takes 50 >> 0.
+TEST(PassedPawns, RookBesideTheKingOnTheQueeningSquare)
+{
+    expect_passers("3k4/3P4/8/8/8/8/7n/2R3K1 w - - 0 1", 65 + 79 - 50);
 }

@@ -45,6 +45,30 @@ int fresh_evaluate()
     return evaluate();
 }
 
+int fresh_full_evaluation()
+{
+    clear_eval_cache();
+    clear_pawn_table();
+    pinned = pinners = discoverers = 0;
+    return eval_full(eval_quick());
+}
+
+int term_of(const char* fen, int32_t (*term)())
+{
+    set_position(fen);
+    fresh_full_evaluation();
+    return term();
+}
+
+int added_by(const char* fen, int32_t (*routine)(), int32_t& accumulator)
+{
+    set_position(fen);
+    fresh_full_evaluation();
+    accumulator = 0;
+    routine();
+    return accumulator;
+}
+
 std::string flip_fen(const std::string& fen)
 {
     std::istringstream in(fen);

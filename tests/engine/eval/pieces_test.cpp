@@ -7,14 +7,6 @@
 
 namespace {
 
-// One piece term as the full evaluation of the position leaves it.
-int term_of(const char* fen, int32_t (*term)())
-{
-    set_position(fen);
-    fresh_evaluate();
-    return term();
-}
-
 int white_rooks_of(const char* fen) { return term_of(fen, eval_white_rooks); }
 int white_knights_of(const char* fen) { return term_of(fen, eval_white_knights); }
 int white_queens_of(const char* fen) { return term_of(fen, eval_white_queens); }
@@ -81,6 +73,9 @@ TEST(Bishops, BoxedRookPairAndPawnColours)
         // 5): two own pawns on light squares (a2, h3) give +2 * 5, the same
         // pawns on dark squares (a3, h2) -2 * 5.
         {"6k1/8/8/8/8/7P/P2B4/6K1 w - - 0 1", "6k1/8/8/8/8/P7/3B3P/6K1 w - - 0 1", 20},
+        // A bishop on e3 in front of its own e2 pawn: -19 (the pawn on e4
+        // instead is off both diagonals and on a light square too).
+        {"4k3/8/8/8/8/4B3/4P3/4K3 w - - 0 1", "4k3/8/8/8/4P3/4B3/8/4K3 w - - 0 1", -19},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(white_bishops_of(c.with) - white_bishops_of(c.without), c.change) << c.with;
@@ -88,4 +83,52 @@ TEST(Bishops, BoxedRookPairAndPawnColours)
         EXPECT_EQ(term_of(fw.c_str(), eval_black_bishops) - term_of(fo.c_str(), eval_black_bishops), c.change)
             << fw;
     }
+}
+
+// Own blocked centre pawns a bishop runs into cost it mobility: with few safe
+// squares 4 per such pawn, with more they count as squares lost. Black has
+// no pieces (class 3: 4 for four squares, 8 for five); each bishop also
+// sees one square of the centre block (+1).
+TEST(Bishops, BlockedCentrePawnsCostMobility)
+{
+    struct Case {
+        const char* fen;
+        int mobility;
+    } cases[] = {
+        // b2 reaches a1, c1, a3, c3 and its own d4, blocked by d5: -4 + 4 + 1.
+        {"4k3/7p/8/3p4/3P4/8/1B6/7K w - - 0 1", -4 + 4 + 1},
+        {"4k3/7p/8/8/3P4/8/1B6/7K w - - 0 1", 4 + 1},
+        // f2 reaches e1, g1, e3, g3, h4 and d4: five squares less one.
+        {"4k3/7p/8/3p4/3P4/8/5B2/7K w - - 0 1", 4 + 1},
+        {"4k3/7p/8/8/3P4/8/5B2/7K w - - 0 1", 8 + 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(added_by(c.fen, eval_white_bishops, white_mobility), c.mobility) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        EXPECT_EQ(added_by(flipped.c_str(), eval_black_bishops, black_mobility), c.mobility) << flipped;
+    }
+}
+
+// The pair bonus falls with the pawns in the centre block: four pawns on e5,
+// f5, e6 and f6, off both bishops' diagonals and on the wing the other pawns
+// stand on, take it from 45 to 28 and change nothing else the two bishops
+// score.
+TEST(Bishops, PairBonusByCentrePawns)
+{
+    const int open = term_of("n5k1/5ppp/8/8/8/8/5PPP/2B2BK1 w - - 0 1", eval_white_bishops);
+    const int centre = term_of("n5k1/5ppp/4pp2/4PP2/8/8/5PPP/2B2BK1 w - - 0 1", eval_white_bishops);
+    EXPECT_EQ(centre - open, 28 - 45);
+}
+
+// A knight with its own pawn directly behind it and another diagonally in
+// front of it: -7. The e-pawn moved from e4 to e2 leaves both wings with
+// pawns and the knight's squares as they were.
+TEST(Knights, OwnPawnsBehindAndDiagonallyInFront)
+{
+    const int with = white_knights_of("4k3/8/8/8/4P3/3N4/3P4/4K3 w - - 0 1");
+    const int without = white_knights_of("4k3/8/8/8/8/3N4/3PP3/4K3 w - - 0 1");
+    EXPECT_EQ(with - without, -7);
+    const std::string fw = flip_fen("4k3/8/8/8/4P3/3N4/3P4/4K3 w - - 0 1");
+    const std::string fo = flip_fen("4k3/8/8/8/8/3N4/3PP3/4K3 w - - 0 1");
+    EXPECT_EQ(term_of(fw.c_str(), eval_black_knights) - term_of(fo.c_str(), eval_black_knights), -7);
 }

@@ -67,11 +67,25 @@ TEST(Evaluate, ScoresFromTheSideToMoveWithTheClamps)
         EXPECT_EQ(eval_of(c.fen), c.score) << c.fen;
 }
 
+// King and c5 against the king, every term worked out. Quick: 100 for the
+// pawn, + 100 / (8 - 3) for a pawn against no pieces, + 3 for a side without
+// minors, -12 for the isolated c-pawn, king squares -19 (a1) and, for Black,
+// -21 (h8) or 12 (d7). Full: the pawn's square 1 and free step 6; the king
+// mobility -2 each unless a king has four flight squares or more (then 0);
+// the kings and c5 undefended (-2 + 1); the scaling of a pawn ending adds a
+// quarter of the pawn's 100 and 64 - 24 for the squares of the passers.
 TEST(Evaluate, UnstoppablePasserOutweighsMaterial)
 {
-    EXPECT_GT(eval_of("7k/8/8/2P5/8/8/8/K7 w - - 0 1"), 1000);
-    EXPECT_LT(eval_of("7k/8/8/2P5/8/8/8/K7 b - - 0 1"), -1000);
-    EXPECT_LT(eval_of("8/3k4/8/2P5/8/8/8/K7 w - - 0 1"), 500);
+    // Nothing catches c5: 1041, and the opposition (+5) for the side not to
+    // move; Black to move, the score is turned round and 1 away from 0.
+    const int quick = 100 + 20 + 3 - 12 - 19 + 21;
+    EXPECT_EQ(eval_of("7k/8/8/2P5/8/8/8/K7 w - - 0 1"), quick + 1 + 6 + 5 - 1 + 1041 + 25 + 40 + 1);
+    EXPECT_EQ(eval_of("7k/8/8/2P5/8/8/8/K7 b - - 0 1"), -(quick + 1 + 6 - 5 - 1 + 1041 + 25 + 40 + 1));
+    // The king on d7 is inside the square: the pawn counts 47 for its rank.
+    // The king on d7 also makes c6 a losing step for the weak pawn (-8) and
+    // stands nearer to c5 than the king on a1 by more than one step (-9).
+    EXPECT_EQ(eval_of("8/3k4/8/2P5/8/8/8/K7 w - - 0 1"),
+              100 + 20 + 3 - 12 - 19 - 12 + 1 + 6 - 8 - 9 + 5 - 2 - 1 + 47 + 25 + 40 + 1);
 }
 
 TEST(Evaluate, CacheHitGivesTheSameScoreAndPinSets)
@@ -144,6 +158,9 @@ TEST(Material, TradeRules)
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 635},
         // Queen against rook and knight: +7 for the queen, -10 for the knight side.
         {"3rk3/8/8/8/8/8/3n4/3QK3 w - - 0 1", 1255 - 635 - 399 + 7 - 10},
+        // Two knights for a rook with queens on: T = 3 + 4 = 7 major units,
+        // +25 for the side with the minors.
+        {"r2qk2r/8/8/8/8/8/8/1N1QKN1R w - - 0 1", 1255 + 635 + 2 * 399 - 1255 - 2 * 635 + 25},
         // A single pawn in a balanced minor-piece ending: the plus shrinks
         // with the ranks the pawn has left to go.
         {"4k3/1P6/8/8/8/3b4/8/2B1K3 w - - 0 1", (100 + 88 / 5) * 1 / 8},
@@ -229,6 +246,16 @@ TEST(Recognisers, WhoCanStillWin)
         {"8/8/8/7Q/8/8/p7/k3K3 w - - 0 1", 3},
         // King and h-pawn against a king in the corner.
         {"7k/8/8/8/8/8/7P/K7 w - - 0 1", 0},
+        // h4 needs four moves: a king four steps from h8 catches it, five do
+        // not.
+        {"3k4/8/8/8/7P/8/8/K7 w - - 0 1", 0},
+        {"2k5/8/8/8/7P/8/8/K7 w - - 0 1", 1},
+        // A king in front of e4 as near to it as White's king: held.
+        {"8/8/4k1K1/8/4P3/8/8/8 w - - 0 1", 0},
+        // The white king behind its pawn, the black king beside the path:
+        // held when it is less than three steps further from e4.
+        {"8/3k4/8/8/4P3/4K3/8/8 w - - 0 1", 0},
+        {"3k4/8/8/8/4P3/4K3/8/8 w - - 0 1", 1},
         // Bishop of the wrong colour with the a-pawn.
         {"k7/8/8/8/P7/8/1B6/K7 w - - 0 1", 0},
         {"k7/8/8/8/P7/1B6/8/K7 w - - 0 1", 1},
@@ -353,6 +380,10 @@ TEST(Shelter, FileValues)
         {"6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1", -35},
         // A storm pawn on g3 that bites into f2 and h2.
         {"6k1/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", -7 - 14 - 5},
+        // Storm pawns three (g4) and four (g5) ahead of g1 with nothing of
+        // ours in between: 5 - 7 and 5 - 3 on the g-file.
+        {"6k1/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", -7 - 14 + 5 - 7},
+        {"6k1/8/8/6p1/8/8/5PPP/6K1 w - - 0 1", -7 - 14 + 5 - 3},
         // A king on g5 is past every storm: own-pawn base - 19 on each file.
         {"6k1/8/8/6K1/8/8/8/8 w - - 0 1", (-25 - 19) / 2 + 2 * (-25 - 19)},
         // A king on e1: c counts 2 + 2 on the d-file, 3 + 2 on the e-file and
@@ -361,6 +392,13 @@ TEST(Shelter, FileValues)
         // f2, g2 and h2 are 5 each (f7 is too far off): 5 / 2 + 5 + 5 = 12.
         {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w - - 0 1", -128},
         {"4k2r/5ppp/8/8/8/8/5PPP/4K2R w Kk - 0 1", -128 + (12 + 128) / 2},
+        // An isolated d2 beside the king on e1: -21, and c = 2 + 3 + 2 for
+        // White's files and 2 on each file without a black pawn: -144.
+        {"4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", -21 - 144},
+        // A king on h2 with a black pawn on h3 in front of it: f2 and g2 are
+        // 5 - 19 each (no black pawn on their files), h has no own pawn (-25)
+        // and no storm pawn two to four ahead; -14 / 2 - 25 - 14, and +16.
+        {"6k1/8/8/8/8/7p/5PPK/8 w - - 0 1", -7 - 25 - 14 + 16},
     };
     for (const Case& c : cases) {
         set_position(c.fen);
@@ -438,6 +476,12 @@ TEST(Squares, HighestBitAndOpposition)
     set_position("8/8/8/4k3/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(white_has_opposition(), 1);
     EXPECT_EQ(black_has_opposition(), 1);
+    // Two ranks apart with White to move on different files: only when the
+    // files are next to each other.
+    set_position("8/8/5k2/8/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(white_has_opposition(), 1);
+    set_position("8/8/6k1/8/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(white_has_opposition(), 0);
 }
 
 // Set-ups the reader accepts but play never reaches must not index the
