@@ -98,6 +98,7 @@ int32_t quiesce(int32_t alpha, int32_t beta)
         return evaluate();
     if (tt != nullptr)
         hash_slot(hash_key);
+    eval_prefetch();
     if (fifty >= 100)
         return draw_score(alpha, beta);
     if (repetition_scan() == rep_draw)
