@@ -105,6 +105,8 @@ template <int C> int pin_test(int sq, int type) {
     const int ek = king<E>();
     if (ek < 0) return 0;
     const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
+    // Off the piece's lines the king has nothing between them on those lines.
+    if (!(lines & square_bit(ek))) return 0;
     const uint64_t l = between[sq][ek] & lines & occupied;
     if (!l || (l & (l - 1))) return 0;
     const int m = lsb_index(l);
