@@ -97,6 +97,17 @@ template <int C> inline uint64_t frame_set(uint64_t b) { return C == W ? b : __b
 
 inline bool light_sq(int sq) { return (light_squares >> sq) & 1; }
 
+// Whether a man of the enemy of C could take on q in an exchange there: one
+// that attacks q, or a slider on one of q's lines that a departing man could
+// uncover. Without one, an exchange on q is worth what stands there (never
+// less than 0), so the exchange need not be played out.
+template <int C> inline bool enemy_may_take(int q) {
+    constexpr int E = 1 - C;
+    return (pawn_attacks_from<C>(q) & pawns<E>()) || (knight_attacks[q] & knights<E>()) ||
+           (king<E>() >= 0 && (king_attacks[q] & square_bit(king<E>()))) ||
+           (bishop_rays[q] & (bishops<E>() | queens<E>())) || (rook_rays[q] & (rooks<E>() | queens<E>()));
+}
+
 // Pins against the enemy king and discovered checks along the lines of a
 // bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
 // it adds to the piece and feeds the pin sets and the attack points.
