@@ -31,6 +31,10 @@ void* table_alloc(std::size_t bytes)
 {
     if (bytes == 0 || bytes > SIZE_MAX - large_page)
         return nullptr;
+    // A small table is reached through few pages anyway; a large page would
+    // only make it cost more memory.
+    if (bytes < large_page / 2)
+        return std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63));
     const std::size_t rounded = (bytes + large_page - 1) & ~(large_page - 1);
     void* table = std::aligned_alloc(large_page, rounded);
     if (table != nullptr)

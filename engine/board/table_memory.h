@@ -4,10 +4,11 @@
 
 #include <cstddef>
 
-// Tables are placed on 2 MB boundaries and, where the system offers it, on
-// large pages: a probe at a random place in a table would otherwise miss the
-// address translation cache nearly every time. nullptr when the memory cannot
-// be had. The contents are undefined; table_free gives the memory back.
+// Tables of 1 MB and more are placed on 2 MB boundaries and, where the system
+// offers it, on large pages: a probe at a random place in such a table would
+// otherwise miss the address translation cache nearly every time. Smaller
+// ones are aligned to the cache line. nullptr when the memory cannot be had.
+// The contents are undefined; table_free gives the memory back.
 void* table_alloc(std::size_t bytes);
 void table_free(void* table);
 // The same placement and advice for storage the program already holds (a
