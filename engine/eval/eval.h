@@ -26,12 +26,17 @@ extern const int32_t king_pst[4][64];
 
 extern uint64_t pinned, pinners, discoverers;
 
-// The cache entry of the position on the board.
-inline EvalEntry& eval_slot() { return eval_cache[(uint32_t(hash_key) + (side > 0 ? 1u : 0u)) & 0xFFFF]; }
-// Starts loading that entry, so that its miss overlaps the table probe's.
-inline void eval_prefetch()
+// The cache entry of a position by its key and side to move.
+inline EvalEntry& eval_slot(uint64_t key, int32_t side_to_move)
 {
-    const char* e = reinterpret_cast<const char*>(&eval_slot());
+    return eval_cache[(uint32_t(key) + (side_to_move > 0 ? 1u : 0u)) & 0xFFFF];
+}
+// The cache entry of the position on the board.
+inline EvalEntry& eval_slot() { return eval_slot(hash_key, side); }
+// Starts loading an entry, so that its miss overlaps other work.
+inline void eval_prefetch(uint64_t key, int32_t side_to_move)
+{
+    const char* e = reinterpret_cast<const char*>(&eval_slot(key, side_to_move));
     __builtin_prefetch(e);
     __builtin_prefetch(e + sizeof(EvalEntry) - 1);
 }
