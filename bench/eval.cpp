@@ -37,7 +37,7 @@ double run(Regime regime, long repeats, int64_t* checksum)
         setboard(positions[p]);
         clear_eval_cache();
         clear_pawn_table();
-        EvalEntry& entry = eval_cache[(uint32_t(hash_key) + (side > 0 ? 1u : 0u)) & 0xFFFF];
+        EvalEntry& entry = eval_slot();
         PawnEntry& pawns = pawn_table[uint32_t(pawn_key) & pawn_mask];
         for (long i = 0; i < repeats; i++) {
             if (regime != cache_hit)

@@ -70,6 +70,10 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
 
     int next = -col;
     while (a) {
+        // Without a man of the side to capture next (its king included) the
+        // exchange ends, without looking through each kind of man.
+        if (!(a & (next > 0 ? white_men : black_men)))
+            break;
         int type = 0;
         int sq = pick<order>(a, next, &type);
         if (sq < 0) {

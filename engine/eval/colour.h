@@ -97,6 +97,17 @@ template <int C> inline uint64_t frame_set(uint64_t b) { return C == W ? b : __b
 
 inline bool light_sq(int sq) { return (light_squares >> sq) & 1; }
 
+// Whether a man of the enemy of C could take on q in an exchange there: one
+// that attacks q, or a slider on one of q's lines that a departing man could
+// uncover. Without one, an exchange on q is worth what stands there (never
+// less than 0), so the exchange need not be played out.
+template <int C> inline bool enemy_may_take(int q) {
+    constexpr int E = 1 - C;
+    return (pawn_attacks_from<C>(q) & pawns<E>()) || (knight_attacks[q] & knights<E>()) ||
+           (king<E>() >= 0 && (king_attacks[q] & square_bit(king<E>()))) ||
+           (bishop_rays[q] & (bishops<E>() | queens<E>())) || (rook_rays[q] & (rooks<E>() | queens<E>()));
+}
+
 // Pins against the enemy king and discovered checks along the lines of a
 // bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
 // it adds to the piece and feeds the pin sets and the attack points.
@@ -105,6 +116,8 @@ template <int C> int pin_test(int sq, int type) {
     const int ek = king<E>();
     if (ek < 0) return 0;
     const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
+    // Off the piece's lines the king has nothing between them on those lines.
+    if (!(lines & square_bit(ek))) return 0;
     const uint64_t l = between[sq][ek] & lines & occupied;
     if (!l || (l & (l - 1))) return 0;
     const int m = lsb_index(l);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/board/board.h"
+
 // ---- evaluation cache and entry (evaluate.cpp) ----
 
 struct EvalEntry {
@@ -16,12 +18,28 @@ struct EvalEntry {
 };
 
 constexpr int eval_cache_size = 65536;
-extern EvalEntry eval_cache[eval_cache_size];
+// eval_cache_size entries on large pages (engine/board/table_memory.h).
+extern EvalEntry* const eval_cache;
 extern int32_t eval_count;
 extern int32_t material_score;
 extern const int32_t king_pst[4][64];
 
 extern uint64_t pinned, pinners, discoverers;
+
+// The cache entry of a position by its key and side to move.
+inline EvalEntry& eval_slot(uint64_t key, int32_t side_to_move)
+{
+    return eval_cache[(uint32_t(key) + (side_to_move > 0 ? 1u : 0u)) & 0xFFFF];
+}
+// The cache entry of the position on the board.
+inline EvalEntry& eval_slot() { return eval_slot(hash_key, side); }
+// Starts loading an entry, so that its miss overlaps other work.
+inline void eval_prefetch(uint64_t key, int32_t side_to_move)
+{
+    const char* e = reinterpret_cast<const char*>(&eval_slot(key, side_to_move));
+    __builtin_prefetch(e);
+    __builtin_prefetch(e + sizeof(EvalEntry) - 1);
+}
 
 int32_t evaluate();
 int32_t eval_quick();

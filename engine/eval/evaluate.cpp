@@ -1,11 +1,12 @@
 // The evaluation's entry point, its cache and the quick half of the score.
+#include <cstdint>
 #include <cstring>
 
+#include "engine/board/table_memory.h"
 #include "engine/eval/colour.h"
 
 using namespace evc;
 
-EvalEntry eval_cache[eval_cache_size];
 int32_t eval_count = 0;
 int32_t material_score = 0;
 uint64_t pinned = 0, pinners = 0, discoverers = 0;
@@ -49,6 +50,22 @@ const int32_t king_pst[4][64] = {
 
 namespace {
 
+// Static, so that the cache exists before anything evaluates. The storage
+// holds the cache rounded up to whole large pages, and one page more, so that
+// the cache can start on a boundary and every page it touches is large.
+constexpr std::size_t large_page = std::size_t(2) << 20;
+constexpr std::size_t eval_cache_bytes = sizeof(EvalEntry) * eval_cache_size;
+constexpr std::size_t eval_cache_pages = (eval_cache_bytes + large_page - 1) / large_page * large_page;
+alignas(64) unsigned char eval_cache_storage[eval_cache_pages + large_page];
+
+EvalEntry* place_eval_cache() {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(eval_cache_storage);
+    const std::uintptr_t aligned = (at + large_page - 1) & ~std::uintptr_t(large_page - 1);
+    auto* cache = reinterpret_cast<EvalEntry*>(aligned);
+    table_advise(cache, eval_cache_pages);
+    return cache;
+}
+
 // Positions a set-up can hold but play never reaches: a king missing, or a
 // pawn on its first or last rank. The tables of the terms are indexed by king
 // and stop squares, so such a position is scored by its material alone.
@@ -84,7 +101,9 @@ int32_t exit_score(int32_t s, uint32_t bits) {
 
 }  // namespace
 
-void clear_eval_cache() { std::memset(eval_cache, 0, sizeof eval_cache); }
+EvalEntry* const eval_cache = place_eval_cache();
+
+void clear_eval_cache() { std::memset(eval_cache, 0, eval_cache_bytes); }
 
 int32_t eval_quick() {
     if (position_unplayable()) return material_score = eval_material();
@@ -122,7 +141,7 @@ int32_t evaluate() {
         material_score = s;
         return exit_score(s, 3);
     }
-    EvalEntry& e = eval_cache[(uint32_t(hash_key) + (side > 0 ? 1u : 0u)) & 0xFFFF];
+    EvalEntry& e = eval_slot();
     int32_t s;
     uint32_t bits;
     if (e.flags != 0 && e.key == hash_key) {

@@ -236,8 +236,10 @@ template <int C> int knights_of() {
 
         if (m < 0 && row <= 5) {
             bool escape = false;
-            for (uint64_t q = safe; q && !escape;)
-                if (see_capture(sq, pop_lsb(q), 0) > -20) escape = true;
+            for (uint64_t q = safe; q && !escape;) {
+                const int to = pop_lsb(q);
+                if (!enemy_may_take<C>(to) || see_capture(sq, to, 0) > -20) escape = true;
+            }
             if (!escape) v -= 220 / std::max(row - 1, 2);
         }
 

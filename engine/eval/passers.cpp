@@ -1,6 +1,7 @@
 // Passed pawns and candidates against the pieces and kings on the board, the
 // races between unstoppable passers, and pawn endings with one side pawnless.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "engine/board/see.h"
@@ -127,8 +128,8 @@ template <int C> void loop_no_enemy_pieces() {
     const int wmove = moving<C>(), bmove = moving<E>();
     Records& R = rec[C];
 
-    for (int f = 0; f < 8; f++) {
-        if (!((pe_passed<C>(e) >> f) & 1)) continue;
+    for (unsigned files = pe_passed<C>(e); files; files &= files - 1) {
+        const int f = std::countr_zero(files);
         const int s = front_pawn<C>(f);
         const int r = rrow<C>(s);
         const uint64_t path = front_span<C>(s);
@@ -193,8 +194,8 @@ template <int C> void loop_no_enemy_pieces() {
         if (v > 0) R.acc[f] += v;
     }
 
-    for (int f = 0; f < 8; f++) {
-        if (!((pe_candidate<C>(e) >> f) & 1)) continue;
+    for (unsigned files = pe_candidate<C>(e); files; files &= files - 1) {
+        const int f = std::countr_zero(files);
         if ((f == 0 || f == 7) && bit_count(pawns<C>()) == 2) continue;
         const int s = front_pawn<C>(f);
         const int t = rrow<C>(s) + 1;
@@ -219,8 +220,8 @@ template <int C> void loop_enemy_pieces() {
     const int bmove = moving<E>();
     Records& R = rec[C];
 
-    for (int f = 0; f < 8; f++) {
-        if (!((pe_passed<C>(e) >> f) & 1)) continue;
+    for (unsigned files = pe_passed<C>(e); files; files &= files - 1) {
+        const int f = std::countr_zero(files);
         const int s = front_pawn<C>(f);
         const int r = rrow<C>(s);
         const uint64_t path = front_span<C>(s);
@@ -370,8 +371,9 @@ template <int C> void connected_passers() {
     const int ok = king<C>(), ek = king<E>();
     Records& R = rec[C];
     const uint8_t cp = pe_connected<C>(e);
-    for (int f = 0; f < 7; f++) {
-        if (!((cp >> f) & 1) || !((cp >> (f + 1)) & 1)) continue;
+    // Each file whose right-hand neighbour holds a connected passer too.
+    for (unsigned pairs = cp & (cp >> 1); pairs; pairs &= pairs - 1) {
+        const int f = std::countr_zero(pairs);
         const int p1 = front_pawn<C>(f), p2 = front_pawn<C>(f + 1);
         const int r1 = rrow<C>(p1), r2 = rrow<C>(p2);
         if (piece_mat<E>() == 0 && !pe_passed<E>(e) && !pe_candidate<E>(e) && !pe_majority<E>(e)) {
@@ -440,8 +442,8 @@ template <int C> int pawn_ending() {
     const int ok = king<C>(), ek = king<E>();
     const int wmove = moving<C>(), bmove = moving<E>();
     int acc[8] = {0};
-    for (int f = 0; f < 8; f++) {
-        if (!((pe_passed<C>(e) >> f) & 1)) continue;
+    for (unsigned files = pe_passed<C>(e); files; files &= files - 1) {
+        const int f = std::countr_zero(files);
         const int s = front_pawn<C>(f);
         const int r = rrow<C>(s);
         const uint64_t path = front_span<C>(s);

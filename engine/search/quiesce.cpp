@@ -98,6 +98,7 @@ int32_t quiesce(int32_t alpha, int32_t beta)
         return evaluate();
     if (tt != nullptr)
         hash_slot(hash_key);
+    eval_prefetch(hash_key, side);
     if (fifty >= 100)
         return draw_score(alpha, beta);
     if (repetition_scan() == rep_draw)
@@ -167,6 +168,7 @@ int32_t quiesce(int32_t alpha, int32_t beta)
         if (moves_dropped)
             return stand;
     }
+    prefetch_children(p);
     // Sorted as the moves are taken: the same order a full sort gives, and a
     // cut-off early in the list leaves the rest unsorted.
     const int unsorted = table_move_first();

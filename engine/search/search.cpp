@@ -130,6 +130,16 @@ bool push_survives_exchange(EngineMove m)
     return see_capture(move_from(m), move_to(m), 0) >= 0;
 }
 
+void prefetch_children(int p)
+{
+    for (int i = first_move[p]; i < first_move[p + 1]; i++) {
+        uint64_t key;
+        key_after_move(move_stack[i].move, key);
+        tt_prefetch(key, xside);
+        eval_prefetch(key, xside);
+    }
+}
+
 void make_null_move()
 {
     GameStackEntry& r = game_stack[hply];
@@ -423,6 +433,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     // the node is a leaf instead.
     if (moves_dropped)
         return evaluate();
+    prefetch_children(p);
     int32_t one_reply = 0;
     if (in_check) {
         int keep = first_move[p];

@@ -14,6 +14,11 @@ enum RepetitionResult { rep_none = 0, rep_seen_before = 1, rep_draw = 2 };
 // repetition inside the search, or at the second of an earlier one.
 RepetitionResult repetition_scan();
 
+// Starts loading the table buckets and evaluation-cache entries of the
+// positions after the moves of ply p, so that they arrive while the first
+// child is searched: loaded only on arrival, each would stall its child.
+void prefetch_children(int p);
+
 // Every searched node counts; the clock is read only every 16384 of them.
 inline void count_node()
 {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/board/board.h"
+#include "engine/board/table_memory.h"
 #include "engine/control/print.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
@@ -256,14 +257,14 @@ int32_t set_hash_size(int64_t kb)
     }
     // The new table is taken before the old one is given up, so that a size
     // the machine cannot give leaves the engine with the table it had.
-    auto* table = static_cast<TtEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(TtEntry)));
+    auto* table = static_cast<TtEntry*>(table_alloc(static_cast<size_t>(n) * sizeof(TtEntry)));
     if (table == nullptr) {
         if (tt != nullptr)
             return 0;
         print_out(out_console, 1, 0, "No hashtables: Memory allocation failed\n");
         exit_without_tables();
     }
-    std::free(tt);
+    table_free(tt);
     tt = table;
     tt_entries = static_cast<uint32_t>(n);
     for (uint32_t i = 0; i < tt_entries; i++) {
@@ -295,14 +296,14 @@ int32_t set_pawn_hash_size(int64_t kb)
             return 0;
         exit_without_tables();
     }
-    auto* table = static_cast<PawnEntry*>(std::malloc(static_cast<size_t>(n) * sizeof(PawnEntry)));
+    auto* table = static_cast<PawnEntry*>(table_alloc(static_cast<size_t>(n) * sizeof(PawnEntry)));
     if (table == nullptr) {
         if (pawn_table != nullptr)
             return 0;
         print_out(out_console, 1, 0, "No pawnhashtables: Malloc failed\n");
         exit_without_tables();
     }
-    std::free(pawn_table);
+    table_free(pawn_table);
     pawn_table = table;
     pawn_entries = static_cast<uint32_t>(n);
     pawn_mask = pawn_entries - 1;
@@ -316,11 +317,11 @@ int32_t set_pawn_hash_size(int64_t kb)
 
 void free_hash()
 {
-    std::free(tt);
+    table_free(tt);
     tt = nullptr;
     tt_entries = 0;
     tt_mask = 0;
-    std::free(pawn_table);
+    table_free(pawn_table);
     pawn_table = nullptr;
     pawn_entries = 0;
     pawn_mask = 0;
