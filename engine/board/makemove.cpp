@@ -5,7 +5,6 @@
 #include "engine/board/board.h"
 #include "engine/control/print.h"
 #include "engine/eval/values.h"
-#include "engine/search/tt.h"
 
 namespace {
 
@@ -311,11 +310,6 @@ int makemove(EngineMove move)
             occupied_a8h1 ^= set_a8h1[behind];
         }
     }
-
-    // The key of the new position is complete: its table bucket loads while
-    // the move is finished and checked, and is in the cache when the search
-    // probes it.
-    tt_prefetch(hash_key, xside);
 
     occupied_r90 = (occupied_r90 ^ set_r90[from]) | set_r90[to];
     occupied_a1h8 = (occupied_a1h8 ^ set_a1h8[from]) | set_a1h8[to];
