@@ -7,12 +7,6 @@
 #include <sys/mman.h>
 #endif
 
-namespace {
-
-constexpr std::size_t large_page = std::size_t(2) << 20;
-
-}  // namespace
-
 void table_advise(void* table, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+// The size and alignment of a large page.
+inline constexpr std::size_t large_page = std::size_t(2) << 20;
+
 // Tables of 1 MB and more are placed on 2 MB boundaries and, where the system
 // offers it, on large pages: a probe at a random place in such a table would
 // otherwise miss the address translation cache nearly every time. Smaller

@@ -53,7 +53,6 @@ namespace {
 // Static, so that the cache exists before anything evaluates. The storage
 // holds the cache rounded up to whole large pages, and one page more, so that
 // the cache can start on a boundary and every page it touches is large.
-constexpr std::size_t large_page = std::size_t(2) << 20;
 constexpr std::size_t eval_cache_bytes = sizeof(EvalEntry) * eval_cache_size;
 constexpr std::size_t eval_cache_pages = (eval_cache_bytes + large_page - 1) / large_page * large_page;
 alignas(64) unsigned char eval_cache_storage[eval_cache_pages + large_page];
