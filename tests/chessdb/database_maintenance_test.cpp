@@ -346,9 +346,6 @@ TEST_F(Maintenance, RebuildKilledAtAnyMoment) {
     EXPECT_GT(newSeen, 0);
 }
 
-// A journal left by a rebuild killed while it moved the files: the open
-// completes the move. A journal cut short while written means nothing had
-// moved, and the old set stays.
 // Files of the same base name that the library did not write are left
 // alone by every open, a read-only one above all.
 TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
@@ -365,6 +362,9 @@ TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
     }
 }
 
+// A journal left by a rebuild killed while it moved the files: the open
+// completes the move. A journal cut short while written means nothing had
+// moved, and the old set stays.
 TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     makeTen();
     std::filesystem::remove(base() + ".fdb-journal");
