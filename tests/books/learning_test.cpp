@@ -126,6 +126,16 @@ TEST_F(Learning, RootLookupAnswersOnlyLegalRootMoves)
     EXPECT_EQ(learn_lookup()->move, root_move("e2e5"));
     // The store replaced the refused entry instead of adding a second one.
     EXPECT_EQ(learn_size[0], 2);
+
+    // A move read from a file matches the root move on its low 24 bits; the
+    // answer carries the root move, the table what was stored, so that a
+    // save writes the entry back as it was read.
+    const EngineMove stored = root_move("e2e5") ^ 0x80000000u;
+    clear_learning();
+    learn_add(0, hash_key, stored, 60, 7);
+    ASSERT_NE(learn_lookup(), nullptr);
+    EXPECT_EQ(learn_lookup()->move, root_move("e2e5"));
+    EXPECT_EQ(learn_find(0, hash_key)->move, stored);
 }
 
 TEST_F(Learning, FilesKeepTheHeaderAndTheEntriesByteForByte)

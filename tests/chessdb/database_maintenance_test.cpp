@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 
 #include "chessdb/Database.h"
@@ -346,9 +352,54 @@ TEST_F(Maintenance, RebuildKilledAtAnyMoment) {
     EXPECT_GT(newSeen, 0);
 }
 
-// A journal left by a rebuild killed while it moved the files: the open
-// completes the move. A journal cut short while written means nothing had
-// moved, and the old set stays.
+// In a child: the process is killed the moment it calls fsync. The data
+// files are made durable with fdatasync, so the one fsync of a rebuild is
+// the journal's, after its text is written and before anything has moved.
+// False when the kernel refuses the filter.
+bool killAtFsync() {
+#if defined(__x86_64__)
+    const unsigned arch = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+    const unsigned arch = AUDIT_ARCH_I386;
+#else
+    return false;
+#endif
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+// A rebuild killed while its journal is being written: no journal is left
+// under the journal's name, neither whole nor cut short, and the old set
+// is the database.
+TEST_F(Maintenance, RebuildKilledWritingTheJournalLeavesNoJournal) {
+    makeTen();
+    ChildResult r = runChild([&] {
+        Database db;
+        if (db.Open(base().c_str(), true))
+            return 1;
+        if (!killAtFsync())
+            return 77;
+        db.Rebuild(0);
+        return 0;
+    });
+    if (r.exitCode == 77)
+        GTEST_SKIP() << "no seccomp filter here";
+    ASSERT_EQ(r.exitCode, -1) << "the rebuild was not killed";
+    EXPECT_FALSE(std::filesystem::exists(base() + ".fdb-journal"));
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), true));
+    EXPECT_EQ(db.GetNrGames(), 10);
+}
+
 // Files of the same base name that the library did not write are left
 // alone by every open, a read-only one above all.
 TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
@@ -365,6 +416,9 @@ TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
     }
 }
 
+// A journal left by a rebuild killed while it moved the files: the open
+// completes the move. A journal cut short while written means nothing had
+// moved, and the old set stays.
 TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     makeTen();
     std::filesystem::remove(base() + ".fdb-journal");
