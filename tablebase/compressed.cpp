@@ -310,7 +310,7 @@ int open_compressed_file(CompressedIndex** out, FILE* file, int)
         return tb_error(760, tb_err_memory);
     }
     uint32_t groups = n / 16 + 2;
-    size_t checksum_bytes = tb_verify_checksums ? size_t(2) * n * sizeof(uint32_t) : 0;
+    size_t checksum_bytes = tb_verify_checksums ? size_t(n) * sizeof(uint32_t) : 0;
     size_t stored_bytes = size_t(n) * sizeof(uint32_t);
     size_t delta_bytes = (size_t(n) + 1) * sizeof(uint16_t);
     size_t unplaced_bytes = size_t(n) / 8 + 1;
@@ -329,7 +329,7 @@ int open_compressed_file(CompressedIndex** out, FILE* file, int)
         return code;
     };
     unsigned char* extra = reinterpret_cast<unsigned char*>(index + 1);
-    index->block_checksums = tb_verify_checksums ? reinterpret_cast<uint32_t*>(extra) : nullptr;
+    index->plain_checksums = tb_verify_checksums ? reinterpret_cast<uint32_t*>(extra) : nullptr;
     index->stored_checksums = reinterpret_cast<uint32_t*>(extra + checksum_bytes);
     index->checkpoints = reinterpret_cast<uint32_t*>(extra + checksum_bytes + stored_bytes);
     index->deltas = reinterpret_cast<uint16_t*>(index->checkpoints + groups);
@@ -337,11 +337,12 @@ int open_compressed_file(CompressedIndex** out, FILE* file, int)
     index->block_size = block_size;
     index->block_count = n;
     index->checksums_kept = tb_verify_checksums ? 1 : 0;
-    if (tb_verify_checksums)
-        for (uint32_t i = 0; i < 2 * n; i++)
-            index->block_checksums[i] = read_be32(header + tb_fixed_header + 4 * size_t(i));
-    for (uint32_t i = 0; i < n; i++)
+    // The header holds two checksums per block: its plain data, its stored bytes.
+    for (uint32_t i = 0; i < n; i++) {
+        if (tb_verify_checksums)
+            index->plain_checksums[i] = read_be32(header + tb_fixed_header + 8 * size_t(i));
         index->stored_checksums[i] = read_be32(header + tb_fixed_header + 8 * size_t(i) + 4);
+    }
 
     const unsigned char* header_end = header + header_length - 4;
     BitReader r;

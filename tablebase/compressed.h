@@ -82,7 +82,7 @@ constexpr int tb_fixed_header = 80;
 struct CompressedIndex {
     int16_t decode_table[tb_block_table_size];
     int32_t distances[tb_distance_count]; // negated match distances
-    uint32_t* block_checksums;            // 2 per block: plain data, stored bytes; or null
+    uint32_t* plain_checksums;            // per block, of its plain data; or null
     uint32_t* checkpoints;                // offset of every 16th block, then the end
     uint16_t* deltas;                     // per block, from the nearer checkpoint
     // Always kept, so that a block read is checked without a second read.

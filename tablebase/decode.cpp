@@ -213,7 +213,7 @@ int decode_block(DecodeBlock* decoder, const CompressedIndex* index, uint32_t le
     decoder->block_total = decoder->plain_length;
     if (tb_verify_checksums && index->checksums_kept &&
         checksum_update(decoder->output, decoder->plain_length) !=
-            index->block_checksums[2 * size_t(decoder->checksum_block)])
+            index->plain_checksums[decoder->checksum_block])
         return tb_error(963, tb_err_broken);
     return 0;
 }

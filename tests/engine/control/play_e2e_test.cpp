@@ -185,6 +185,13 @@ TEST(PlayGame, ATakebackReopensAFinishedGame)
     EXPECT_TRUE(engine.wait_for_line("move d8h4")) << engine.raw();
     EXPECT_TRUE(engine.wait_for_line("0-1 {Black mates, Zorva is happy}")) << engine.raw();
     quit_cleanly(engine);
+    // The game went to the learning table when it first ended, not again.
+    const std::string log = dir.read("zorva.log");
+    size_t writes = 0;
+    for (size_t at = log.find("Writing game to the learnfile"); at != std::string::npos;
+         at = log.find("Writing game to the learnfile", at + 1))
+        writes++;
+    EXPECT_EQ(writes, 1u) << log;
 }
 
 TEST(PlayCommands, ForceUndoAndRemoveKeepTheGameInStep)
