@@ -433,7 +433,12 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     // the node is a leaf instead.
     if (moves_dropped)
         return evaluate();
-    prefetch_children(p);
+    // The table's move is searched first and often cuts the node by itself:
+    // the other children are loaded only once it has not, unless the
+    // transposition cutoffs below look them all up first.
+    bool children_pending = node_hash_move != no_move && !(depth >= etcmindepth && node_type[p] == 2);
+    if (!children_pending)
+        prefetch_children(p);
     int32_t one_reply = 0;
     if (in_check) {
         int keep = first_move[p];
@@ -536,7 +541,13 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     const int32_t node_check = in_check;
     int32_t mscore = 0;
     EngineMove m;
-    while ((m = next_move(&mscore, alpha, beta, depth)) != no_move) {
+    for (;;) {
+        if (children_pending && tried == 1) {
+            prefetch_children(p);
+            children_pending = false;
+        }
+        if ((m = next_move(&mscore, alpha, beta, depth)) == no_move)
+            break;
         tried++;
         const int32_t gives_check = in_check;
         bool check_extended = false;
