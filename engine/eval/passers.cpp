@@ -556,6 +556,12 @@ int race(int score) {
 }  // namespace
 
 int32_t eval_passed_pawns() {
+    // Without a passer or a candidate on the board every term below is 0.
+    {
+        const PawnEntry* e = pawn_entry_ptr;
+        if (!(e->passed_files_white | e->passed_files_black | e->candidate_files_white | e->candidate_files_black))
+            return 0;
+    }
     if (white_piece_material == 0 && black_piece_material == 0) {
         if (!black_pawns && white_pawns) return pawn_ending<W>();
         if (!white_pawns && black_pawns) return -pawn_ending<B>();
