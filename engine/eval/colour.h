@@ -66,6 +66,8 @@ template <int C> constexpr uint64_t pawn_attack_set(uint64_t b) {
 // The squares one step behind those of b as C sees the board: where the
 // pawns of C stand whose stop squares are in b.
 template <int C> constexpr uint64_t step_back(uint64_t b) { return C == W ? b << 8 : b >> 8; }
+// The squares the pawns of C attack.
+template <int C> inline uint64_t pawn_cover() { return pawn_attack_set<C>(pawns<C>()); }
 
 // Per-side accumulators of the full evaluation.
 template <int C> inline uint64_t& attacks() { return C == W ? white_attacks : black_attacks; }
@@ -85,11 +87,19 @@ template <int C> inline int32_t& king_safety() { return C == W ? white_king_safe
 template <int C> inline int32_t& open_file_value() { return C == W ? white_open_file_value : black_open_file_value; }
 
 // Pawn-entry fields by colour.
-template <int C> inline uint64_t pe_pawn_attacks(const PawnEntry* e) { return C == W ? e->pawn_attacks_white : e->pawn_attacks_black; }
 template <int C> inline uint64_t& pe_passer_squares(PawnEntry* e) { return C == W ? e->passer_squares_white : e->passer_squares_black; }
 template <int C> inline int pe_shelter(const PawnEntry* e) { return C == W ? e->shelter_white : e->shelter_black; }
 template <int C> inline uint8_t& pe_passed(PawnEntry* e) { return C == W ? e->passed_files_white : e->passed_files_black; }
-template <int C> inline uint8_t& pe_connected(PawnEntry* e) { return C == W ? e->connected_passers_white : e->connected_passers_black; }
+// Whether the pawn of C on sq is backward: weak, on a file not isolated.
+template <int C> inline bool backward_pawn(const PawnEntry* e, int sq) {
+    const unsigned isolated = C == W ? e->isolated_files_white : e->isolated_files_black;
+    return (e->weak_pawns & square_bit(sq)) && !((isolated >> (sq & 7)) & 1);
+}
+// Passed files with a passed neighbour.
+template <int C> inline uint8_t pe_connected(const PawnEntry* e) {
+    const unsigned passed = C == W ? e->passed_files_white : e->passed_files_black;
+    return uint8_t(passed & ((passed << 1) | (passed >> 1)));
+}
 template <int C> inline uint8_t& pe_candidate(PawnEntry* e) { return C == W ? e->candidate_files_white : e->candidate_files_black; }
 template <int C> inline uint8_t& pe_majority(PawnEntry* e) { return C == W ? e->majority_files_white : e->majority_files_black; }
 template <int C> inline uint8_t& pe_pawn_files(PawnEntry* e) { return C == W ? e->pawn_files_white : e->pawn_files_black; }

@@ -97,7 +97,7 @@ template <int C> bool knight_in_time(int s) {
     const int up = fwd<C>();
     const int K = king<C>();
     const uint64_t notk = ~square_bit(K);
-    const uint64_t safe = (~attacks<C>() | (attacks<E>() & ~pe_pawn_attacks<C>(pawn_entry_ptr))) &
+    const uint64_t safe = (~attacks<C>() | (attacks<E>() & ~pawn_cover<C>())) &
                           ~(men<E>() & ~knights<E>()) & notk;
     const uint64_t nk = knight_attacks[K];
     int x = queening_square<C>(s);
