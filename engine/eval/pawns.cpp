@@ -41,16 +41,11 @@ template <int C> int build_pawn_side() {
 
     const uint64_t att = pawn_attack_set<C>(own);
 
-    // Pawns whose way forward is covered by a neighbour.
-    for (uint64_t p = own; p;) {
-        int s = pop_lsb(p);
-        int stop = s + up;
-        if (stop < 0 || stop > 63) continue;
-        if (att & square_bit(stop)) {
-            score++;
-            if (rrow<C>(stop) <= 2) score++;
-        }
-    }
+    // Pawns whose way forward is covered by a neighbour, twice from the
+    // colour's fifth rank on (stop squares on its sixth rank or beyond).
+    const uint64_t covered = own & step_back<C>(att);
+    constexpr uint64_t far_half = C == W ? 0x00000000FFFFFFFFull : 0xFFFFFFFF00000000ull;
+    score += bit_count(covered) + bit_count(covered & far_half);
 
     uint64_t passer_squares = ~uint64_t(0);
     for (uint64_t p = own; p;) {
