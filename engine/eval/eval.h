@@ -180,6 +180,11 @@ struct alignas(64) PawnEntry {
     uint8_t weak_halfopen_white;
     uint8_t black_only_files;
     uint8_t white_only_files;
+    // The pawns' square-table sum of each colour against one class of the
+    // opponent, kept on first use by the full evaluation; the class is
+    // stored plus 1, so that 0 marks no sum yet.
+    uint8_t pst_class_white, pst_class_black;
+    int16_t pst_sum_white, pst_sum_black;
 };
 static_assert(sizeof(PawnEntry) == 64, "a pawn entry fills one cache line");
 

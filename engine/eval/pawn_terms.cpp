@@ -87,7 +87,17 @@ template <int C> int pawns_of() {
     // Pawns on the first or last rank stand only in set-ups play never
     // reaches; they score nothing here.
     const uint64_t pp = pawns<C>() & ~(rank_mask[0] | rank_mask[7]);
-    for (uint64_t p = pp; p;) S += pawn_pst[cls][rel<C>(pop_lsb(p))];
+    // The sum depends on the pawns and the class alone, so the pawn entry
+    // keeps it for the next evaluation with the same class.
+    uint8_t& pst_class = C == W ? e->pst_class_white : e->pst_class_black;
+    int16_t& pst_sum = C == W ? e->pst_sum_white : e->pst_sum_black;
+    if (pst_class != cls + 1) {
+        int sum = 0;
+        for (uint64_t p = pp; p;) sum += pawn_pst[cls][rel<C>(pop_lsb(p))];
+        pst_sum = int16_t(sum);
+        pst_class = uint8_t(cls + 1);
+    }
+    S += pst_sum;
 
     // Pawns that hit the squares around the enemy king; f6 against a
     // castled king with f7 still home counts twice.
