@@ -140,6 +140,9 @@ int32_t evaluate() {
         material_score = s;
         return exit_score(s, 3);
     }
+    // The pawn entry is wanted only on a cache miss, but its load then
+    // overlaps the look-up here and the win test.
+    pawn_prefetch();
     EvalEntry& e = eval_slot();
     int32_t s;
     uint32_t bits;

@@ -203,6 +203,7 @@ template <int C> int knights_of() {
     const int cls = phase<E>();
     const int ek = king<E>(), ok = king<C>();
     const uint64_t fp = frame_set<C>(pawns<C>());
+    const uint64_t enemy_cover = pawn_cover<E>();
     int total = 0;
     for (uint64_t n = knights<C>(); n;) {
         const int sq = pop_lsb(n);
@@ -213,7 +214,7 @@ template <int C> int knights_of() {
 
         if (row > 0 && (pawns<E>() & square_bit(sq + up))) {
             v += knight_blockade[fsq];
-            if (e->backward_pawns & square_bit(sq + up)) v += knight_blockade_backward[fsq];
+            if (backward_pawn<E>(e, sq + up)) v += knight_blockade_backward[fsq];
         }
         if (row < 7 && row > 0 && (pawns<C>() & square_bit(sq - up))) {
             const bool left = file > 0 && (pawns<C>() & square_bit(sq + up - 1));
@@ -230,7 +231,7 @@ template <int C> int knights_of() {
         const int rook = boxed_rook<C>(fsq);
         if (rook >= 0 && (front_span_white[rook] & fp)) v -= 12;
 
-        const uint64_t safe = t & ~pe_pawn_attacks<E>(e);
+        const uint64_t safe = t & ~enemy_cover;
         const int cnt = bit_count(safe);
         int m = knight_mobility[cls][cnt];
 
@@ -278,6 +279,7 @@ template <int C> int bishops_of() {
     const int cls = phase<E>();
     const int ek = king<E>(), ok = king<C>();
     const uint64_t fp = frame_set<C>(pawns<C>());
+    const uint64_t enemy_cover = pawn_cover<E>();
     int total = 0, deficit = 0;
     for (uint64_t bb = bishops<C>(); bb;) {
         const int sq = pop_lsb(bb);
@@ -288,7 +290,7 @@ template <int C> int bishops_of() {
 
         if (row > 0 && (pawns<E>() & square_bit(sq + up))) {
             v += bishop_blockade[fsq];
-            if (e->backward_pawns & square_bit(sq + up)) v += bishop_blockade_backward[fsq];
+            if (backward_pawn<E>(e, sq + up)) v += bishop_blockade_backward[fsq];
         }
         if ((fsq == sq_d3 || fsq == sq_e3) && (pawns<C>() & square_bit(sq - up))) v -= 19;
 
@@ -332,7 +334,7 @@ template <int C> int bishops_of() {
             else if (file >= 5 && (pawns<C>() & square_bit(sq + up - 1))) v -= 5;
         }
 
-        const uint64_t safe = a2 & ~pe_pawn_attacks<E>(e);
+        const uint64_t safe = a2 & ~enemy_cover;
         int n = bit_count(safe);
         int extra = 0;
         if (c > 0) {
