@@ -163,7 +163,7 @@ void takeback();
 
 inline uint64_t rank_attacks_of(int q)
 {
-    return rank_attacks[q][(occupied >> (8 * (q >> 3))) & 255];
+    return rank_attacks[q][(occupied >> (8 * (q >> 3) + 1)) & 63];
 }
 inline uint64_t file_attacks_of(int q)
 {

@@ -121,8 +121,8 @@ void attackers_of(int sq, uint64_t* out) {
     a |= black_pawn_attacks[sq] & white_pawns;
     uint64_t straight = white_rooks | black_rooks | white_queens | black_queens;
     int row = sq >> 3, file = sq & 7;
-    if (straight & rank_mask[row]) a |= rank_attacks[sq][(occupied >> (8 * row)) & 255] & straight;
-    if (straight & file_mask[file]) a |= file_attacks[sq][(occupied_r90 >> (8 * file)) & 255] & straight;
+    if (straight & rank_mask[row]) a |= rank_attacks_of(sq) & straight;
+    if (straight & file_mask[file]) a |= file_attacks_of(sq) & straight;
     *out = a;
 }
 

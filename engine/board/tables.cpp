@@ -103,8 +103,8 @@ uint64_t king_zone_white[64], king_zone_black[64];
 uint64_t knight_attacks[64], king_attacks[64];
 uint64_t front3_white[64];
 int32_t distance[64][64], knight_distance[64][64];
-uint64_t rank_attacks[64][256], file_attacks[64][256];
-uint64_t a1h8_attacks[64][256], a8h1_attacks[64][256];
+uint64_t rank_attacks[64][64], file_attacks[64][256];
+uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];
 
 namespace {
@@ -136,14 +136,14 @@ void init_layouts()
 
         const int d = r + f;  // a1-h8 diagonal, 0 at a8 up to 14 at h1
         a1h8_length[q] = d <= 7 ? d + 1 : 15 - d;
-        a1h8_shift[q] = diagonal_start[d];
-        a1h8_map[q] = a1h8_shift[q] + f - (d > 7 ? d - 7 : 0);
+        a1h8_map[q] = diagonal_start[d] + f - (d > 7 ? d - 7 : 0);
+        a1h8_shift[q] = diagonal_start[d] + (a1h8_length[q] > 1);
         a1h8_squares[a1h8_map[q]] = q;
 
         const int e = f - r;  // a8-h1 diagonal, 7 at h8 down to -7 at a1
         a8h1_length[q] = 8 - std::abs(e);
-        a8h1_shift[q] = diagonal_start[7 - e];
-        a8h1_map[q] = a8h1_shift[q] + f - (e > 0 ? e : 0);
+        a8h1_map[q] = diagonal_start[7 - e] + f - (e > 0 ? e : 0);
+        a8h1_shift[q] = diagonal_start[7 - e] + (a8h1_length[q] > 1);
         a8h1_squares[a8h1_map[q]] = q;
     }
 }
@@ -239,8 +239,8 @@ void init_bitboards()
         passed_mask_white[q] = file_and_neighbours[f] & ranks_above[r];
         passed_mask_black[q] = file_and_neighbours[f] & ranks_below[r];
         clear_mask[q] = ~square_bit(q);
-        a1h8_mask[q] = (uint64_t(1) << a1h8_length[q]) - 1;
-        a8h1_mask[q] = (uint64_t(1) << a8h1_length[q]) - 1;
+        a1h8_mask[q] = a1h8_length[q] > 2 ? (uint64_t(1) << (a1h8_length[q] - 2)) - 1 : 0;
+        a8h1_mask[q] = a8h1_length[q] > 2 ? (uint64_t(1) << (a8h1_length[q] - 2)) - 1 : 0;
         set_r90[q] = square_bit(r90_map[q]);
         set_a1h8[q] = square_bit(a1h8_map[q]);
         set_a8h1[q] = square_bit(a8h1_map[q]);
@@ -353,10 +353,14 @@ uint64_t build_occupied_a8h1() { return turned_occupancy(a8h1_squares); }
 namespace {
 
 // Attacks of a slider on q along one line, for every occupancy of that line:
-// the line's squares are given in the order of the occupancy bits.
-void fill_line_attacks(uint64_t (&table)[256], const int* line, int length, int position)
+// the line's squares are given in the order of the occupancy bits. A table of
+// 64 entries is indexed by the inner squares alone: entry i holds occupancy
+// i << 1.
+template <int N>
+void fill_line_attacks(uint64_t (&table)[N], const int* line, int length, int position)
 {
-    for (int occ = 0; occ < 256; occ++) {
+    for (int i = 0; i < N; i++) {
+        const int occ = N == 64 ? i << 1 : i;
         uint64_t b = 0;
         for (int k = position + 1; k < length; k++) {
             b |= square_bit(line[k]);
@@ -368,7 +372,7 @@ void fill_line_attacks(uint64_t (&table)[256], const int* line, int length, int 
             if (occ & (1 << k))
                 break;
         }
-        table[occ] = b;
+        table[i] = b;
     }
 }
 

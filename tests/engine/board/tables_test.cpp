@@ -33,8 +33,8 @@ TEST(Bits, ScansAgreeWithTheDeBruijnTableOnBothHalves)
 TEST(Tables, LinesPawnSquaresAndDistances)
 {
     init_board_once();
-    // Rook on d4 with men on b4 and f4: bit f of the rank occupancy is file f.
-    EXPECT_EQ(rank_attacks[sq("d4")][(1 << 1) | (1 << 5)], bits({"b4", "c4", "e4", "f4"}));
+    // Rook on d4 with men on b4 and f4: bit f - 1 of the inner occupancy is file f.
+    EXPECT_EQ(rank_attacks[sq("d4")][(1 << 0) | (1 << 4)], bits({"b4", "c4", "e4", "f4"}));
     EXPECT_EQ(between[sq("a1")][sq("h8")], bits({"b2", "c3", "d4", "e5", "f6", "g7"}));
     EXPECT_EQ(between[sq("a1")][sq("b3")], 0u);
     EXPECT_EQ(between[sq("e4")][sq("e5")], 0u);
