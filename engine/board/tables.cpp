@@ -106,6 +106,8 @@ int32_t distance[64][64], knight_distance[64][64];
 uint64_t rank_attacks[64][64], file_attacks[64][256];
 uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];
+uint64_t ray_toward[64][8];
+int8_t line_direction[64][64];
 
 namespace {
 
@@ -442,6 +444,17 @@ void init_attack_tables()
         rook_rays[q] = rank_attacks[q][0] | file_attacks[q][0];
         bishop_rays[q] = a1h8_attacks[q][0] | a8h1_attacks[q][0];
         queen_rays[q] = rook_rays[q] | bishop_rays[q];
+    }
+
+    static constexpr int steps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (int q = 0; q < 64; q++) {
+        for (int t = 0; t < 64; t++)
+            line_direction[q][t] = -1;
+        for (int d = 0; d < 8; d++) {
+            ray_toward[q][d] = walk(q, steps[d][0], steps[d][1], true);
+            for (uint64_t b = ray_toward[q][d]; b;)
+                line_direction[q][pop_lsb(b)] = int8_t(d);
+        }
     }
 
     if (board_new_game)

@@ -67,6 +67,13 @@ extern int32_t distance[64][64], knight_distance[64][64];
 extern uint64_t rank_attacks[64][64], file_attacks[64][256];
 extern uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 extern uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];
+// Directions of the lines: 0 up-left, 1 up, 2 up-right, 3 left, 4 right,
+// 5 down-left, 6 down, 7 down-right, up being toward rank 8. Along 0 to 3 the
+// square indexes fall, along 4 to 7 they rise; 0, 2, 5 and 7 are diagonals.
+// The squares from each square to the edge in each direction, and the
+// direction from one square to another on its line (-1 off every line).
+extern uint64_t ray_toward[64][8];
+extern int8_t line_direction[64][64];
 
 void init_bitboards();
 // Needs the tables of init_bitboards and the position keys; ends by setting up

@@ -83,6 +83,26 @@ TEST(Tables, TurnedLookupsMatchAWalk)
     }
 }
 
+// The rays by direction agree with the line tables: from a through b the ray
+// runs on past b, and the line through both is that ray and the one opposite.
+TEST(Tables, RaysByDirectionMatchTheLines)
+{
+    init_board_once();
+    EXPECT_EQ(line_direction[sq("d4")][sq("f6")], 2);
+    EXPECT_EQ(ray_toward[sq("e4")][1], bits({"e5", "e6", "e7", "e8"}));
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) {
+            const int d = line_direction[a][b];
+            if (!(queen_rays[a] & square_bit(b))) {
+                EXPECT_EQ(d, -1) << a << " " << b;
+                continue;
+            }
+            ASSERT_GE(d, 0) << a << " " << b;
+            EXPECT_EQ(ray_toward[a][d], between[a][b] | square_bit(b) | ray_toward[b][d]) << a << " " << b;
+            EXPECT_EQ(beyond[a][b], ray_toward[b][d] | ray_toward[a][7 - d]) << a << " " << b;
+        }
+}
+
 TEST(Keys, FixedGeneratorAndKnownKeys)
 {
     init_board_once();
