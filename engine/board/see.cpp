@@ -2,6 +2,7 @@
 // recaptures, and either of those with pinned men held back.
 #include "engine/board/see.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/board/board.h"
@@ -148,8 +149,9 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
     }
     if (promoting && (a & (white_pawns | black_pawns)) && v != see_value[1])
         swap[n - 1] += see_value[5] - see_value[1];
-    for (int i = n - 1; i >= 1; i--)
-        if (swap[i] > -swap[i - 1]) swap[i - 1] = -swap[i];
+    // Either side may stop where going on would lose: swap[i - 1] becomes
+    // -swap[i] exactly when that is less.
+    for (int i = n - 1; i >= 1; i--) swap[i - 1] = std::min(swap[i - 1], -swap[i]);
     return swap[0];
 }
 
