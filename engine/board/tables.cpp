@@ -82,7 +82,6 @@ uint64_t passed_mask_white[64], passed_mask_black[64];
 uint64_t clear_mask[64];
 uint64_t trapped_rook_a1[3], trapped_rook_h1[3], trapped_rook_a8[3], trapped_rook_h8[3];
 uint64_t trap_a2h2, trap_a7h7;
-uint64_t a1h8_mask[64], a8h1_mask[64];
 uint64_t set_r90[64], set_a1h8[64], set_a8h1[64];
 uint64_t castle_empty_white_king, castle_empty_white_queen;
 uint64_t castle_empty_black_king, castle_empty_black_queen;
@@ -241,8 +240,6 @@ void init_bitboards()
         passed_mask_white[q] = file_and_neighbours[f] & ranks_above[r];
         passed_mask_black[q] = file_and_neighbours[f] & ranks_below[r];
         clear_mask[q] = ~square_bit(q);
-        a1h8_mask[q] = a1h8_length[q] > 2 ? (uint64_t(1) << (a1h8_length[q] - 2)) - 1 : 0;
-        a8h1_mask[q] = a8h1_length[q] > 2 ? (uint64_t(1) << (a8h1_length[q] - 2)) - 1 : 0;
         set_r90[q] = square_bit(r90_map[q]);
         set_a1h8[q] = square_bit(a1h8_map[q]);
         set_a8h1[q] = square_bit(a8h1_map[q]);
@@ -355,9 +352,9 @@ uint64_t build_occupied_a8h1() { return turned_occupancy(a8h1_squares); }
 namespace {
 
 // Attacks of a slider on q along one line, for every occupancy of that line:
-// the line's squares are given in the order of the occupancy bits. A table of
-// 64 entries is indexed by the inner squares alone: entry i holds occupancy
-// i << 1.
+// the line's squares are given in the order of the occupancy bits, and bits
+// past the line's length are ignored. A table of 64 entries is indexed by the
+// inner squares alone: entry i holds occupancy i << 1.
 template <int N>
 void fill_line_attacks(uint64_t (&table)[N], const int* line, int length, int position)
 {

@@ -35,8 +35,6 @@ extern uint64_t passed_mask_white[64], passed_mask_black[64];
 extern uint64_t clear_mask[64];
 extern uint64_t trapped_rook_a1[3], trapped_rook_h1[3], trapped_rook_a8[3], trapped_rook_h8[3];
 extern uint64_t trap_a2h2, trap_a7h7;
-// The inner squares of each square's diagonal, shifted down to bit 0.
-extern uint64_t a1h8_mask[64], a8h1_mask[64];
 extern uint64_t set_r90[64], set_a1h8[64], set_a8h1[64];
 // Squares that must be empty to castle.
 extern uint64_t castle_empty_white_king, castle_empty_white_queen;
@@ -62,6 +60,8 @@ extern int32_t distance[64][64], knight_distance[64][64];
 // A slider's attacks along one line by square and by the occupancy of the
 // line's inner squares: the squares at its ends never stop a slider short of
 // them, so six bits tell every case and the tables stay small in the caches.
+// On a diagonal shorter than eight the six bits reach into the next diagonal;
+// each entry ignores the bits past its own line, so no mask is needed.
 // The file table alone is indexed by the whole byte of its file, as the
 // evaluation reads it with an occupancy of its own.
 extern uint64_t rank_attacks[64][64], file_attacks[64][256];

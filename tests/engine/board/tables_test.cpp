@@ -68,18 +68,27 @@ TEST(Tables, TurnedLookupsMatchAWalk)
     EXPECT_EQ(r90_map[sq("a1")], 0);
     EXPECT_EQ(r90_map[sq("h8")], 63);
 
-    set_position("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+    // Crowded boards too: on a short diagonal the lookup's index takes in bits
+    // of the next diagonal, which must not count.
+    static const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+        "rn1qkb1r/pbpp1ppp/1p2pn2/8/2PP4/P1N1P3/1P3PPP/R1BQKBNR b KQkq -",
+    };
     static const int steps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-    for (int q = 0; q < 64; q++) {
-        uint64_t walked = 0;
-        for (auto [dr, df] : steps)
-            for (int r = q / 8 + dr, f = q % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8;
-                 r += dr, f += df) {
-                walked |= square_bit(8 * r + f);
-                if (board[8 * r + f])
-                    break;
-            }
-        EXPECT_EQ(queen_attacks_of(q), walked) << q;
+    for (const char* fen : fens) {
+        set_position(fen);
+        for (int q = 0; q < 64; q++) {
+            uint64_t walked = 0;
+            for (auto [dr, df] : steps)
+                for (int r = q / 8 + dr, f = q % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8;
+                     r += dr, f += df) {
+                    walked |= square_bit(8 * r + f);
+                    if (board[8 * r + f])
+                        break;
+                }
+            EXPECT_EQ(queen_attacks_of(q), walked) << fen << " " << q;
+        }
     }
 }
 
