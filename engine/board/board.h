@@ -163,19 +163,21 @@ void takeback();
 
 inline uint64_t rank_attacks_of(int q)
 {
-    return rank_attacks[q][(occupied >> (8 * (q >> 3))) & 255];
+    return rank_attacks[q][(occupied >> (8 * (q >> 3) + 1)) & 63];
 }
+// The file table keeps all 256 entries per square (the evaluation indexes it
+// by a whole byte); leaving the end squares' bits out halves what is read.
 inline uint64_t file_attacks_of(int q)
 {
-    return file_attacks[q][(occupied_r90 >> (8 * (q & 7))) & 255];
+    return file_attacks[q][(occupied_r90 >> (8 * (q & 7))) & 0x7E];
 }
 inline uint64_t a1h8_attacks_of(int q)
 {
-    return a1h8_attacks[q][(occupied_a1h8 >> a1h8_shift[q]) & a1h8_mask[q]];
+    return a1h8_attacks[q][(occupied_a1h8 >> a1h8_shift[q]) & 63];
 }
 inline uint64_t a8h1_attacks_of(int q)
 {
-    return a8h1_attacks[q][(occupied_a8h1 >> a8h1_shift[q]) & a8h1_mask[q]];
+    return a8h1_attacks[q][(occupied_a8h1 >> a8h1_shift[q]) & 63];
 }
 inline uint64_t rook_attacks_of(int q) { return rank_attacks_of(q) | file_attacks_of(q); }
 inline uint64_t bishop_attacks_of(int q) { return a1h8_attacks_of(q) | a8h1_attacks_of(q); }
