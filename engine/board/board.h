@@ -165,11 +165,9 @@ inline uint64_t rank_attacks_of(int q)
 {
     return rank_attacks[q][(occupied >> (8 * (q >> 3) + 1)) & 63];
 }
-// The file table keeps all 256 entries per square (the evaluation indexes it
-// by a whole byte); leaving the end squares' bits out halves what is read.
 inline uint64_t file_attacks_of(int q)
 {
-    return file_attacks[q][(occupied_r90 >> (8 * (q & 7))) & 0x7E];
+    return file_attacks[q][(occupied_r90 >> (8 * (q & 7) + 1)) & 63];
 }
 inline uint64_t a1h8_attacks_of(int q)
 {

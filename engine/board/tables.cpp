@@ -102,7 +102,7 @@ uint64_t king_zone_white[64], king_zone_black[64];
 uint64_t knight_attacks[64], king_attacks[64];
 uint64_t front3_white[64];
 int32_t distance[64][64], knight_distance[64][64];
-uint64_t rank_attacks[64][64], file_attacks[64][256];
+uint64_t rank_attacks[64][64], file_attacks[64][64];
 uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];
 uint64_t ray_toward[64][8];
@@ -351,15 +351,14 @@ uint64_t build_occupied_a8h1() { return turned_occupancy(a8h1_squares); }
 
 namespace {
 
-// Attacks of a slider on q along one line, for every occupancy of that line:
-// the line's squares are given in the order of the occupancy bits, and bits
-// past the line's length are ignored. A table of 64 entries is indexed by the
-// inner squares alone: entry i holds occupancy i << 1.
-template <int N>
-void fill_line_attacks(uint64_t (&table)[N], const int* line, int length, int position)
+// Attacks of a slider on q along one line, for every occupancy of that line's
+// inner squares: the line's squares are given in the order of the occupancy
+// bits, and entry i holds occupancy i << 1 (the end squares never stop a
+// slider short of themselves). Bits past the line's length are ignored.
+void fill_line_attacks(uint64_t (&table)[64], const int* line, int length, int position)
 {
-    for (int i = 0; i < N; i++) {
-        const int occ = N == 64 ? i << 1 : i;
+    for (int i = 0; i < 64; i++) {
+        const int occ = i << 1;
         uint64_t b = 0;
         for (int k = position + 1; k < length; k++) {
             b |= square_bit(line[k]);

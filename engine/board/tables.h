@@ -62,9 +62,7 @@ extern int32_t distance[64][64], knight_distance[64][64];
 // them, so six bits tell every case and the tables stay small in the caches.
 // On a diagonal shorter than eight the six bits reach into the next diagonal;
 // each entry ignores the bits past its own line, so no mask is needed.
-// The file table alone is indexed by the whole byte of its file, as the
-// evaluation reads it with an occupancy of its own.
-extern uint64_t rank_attacks[64][64], file_attacks[64][256];
+extern uint64_t rank_attacks[64][64], file_attacks[64][64];
 extern uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 extern uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];
 // Directions of the lines: 0 up-left, 1 up, 2 up-right, 3 left, 4 right,

@@ -432,7 +432,7 @@ bool queen_would_attack(int q, int k, int own_pawn) {
     if (!(queen_rays[q] & square_bit(k))) return false;
     if ((bishop_attacks_of(q) | rank_attacks_of(q)) & square_bit(k)) return true;
     const uint64_t r90 = occupied_r90 & ~set_r90[own_pawn];
-    return (file_attacks[q][(r90 >> (8 * (q & 7))) & 255] & square_bit(k)) != 0;
+    return (file_attacks[q][(r90 >> (8 * (q & 7) + 1)) & 63] & square_bit(k)) != 0;
 }
 
 // Pawn ending in which E has no pawns; C owns the pawns. White's view of C.
