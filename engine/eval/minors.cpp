@@ -196,7 +196,7 @@ template <int C> bool pawns_on_both_wings() {
     return (p & files_a_to_d) && (p & files_e_to_h);
 }
 
-template <int C> int knights_of() {
+template <int C> [[gnu::noinline]] int knights_of() {
     constexpr int E = 1 - C;
     const PawnEntry* e = pawn_entry_ptr;
     const int up = fwd<C>();
@@ -272,7 +272,7 @@ template <int C> int knights_of() {
     return total;
 }
 
-template <int C> int bishops_of() {
+template <int C> [[gnu::noinline]] int bishops_of() {
     constexpr int E = 1 - C;
     const PawnEntry* e = pawn_entry_ptr;
     const int up = fwd<C>();
@@ -396,7 +396,9 @@ template <int C> int bishops_of() {
 
 }  // namespace
 
-int32_t eval_white_knights() { return knights_of<W>(); }
-int32_t eval_black_knights() { return knights_of<B>(); }
-int32_t eval_white_bishops() { return bishops_of<W>(); }
-int32_t eval_black_bishops() { return bishops_of<B>(); }
+// Without the pieces a term is 0 and touches nothing: the test comes before
+// the set-up of the out-of-line body.
+int32_t eval_white_knights() { return white_knights ? knights_of<W>() : 0; }
+int32_t eval_black_knights() { return black_knights ? knights_of<B>() : 0; }
+int32_t eval_white_bishops() { return white_bishops ? bishops_of<W>() : 0; }
+int32_t eval_black_bishops() { return black_bishops ? bishops_of<B>() : 0; }
