@@ -132,17 +132,11 @@ template <int C> inline bool enemy_may_take(int q) {
            (bishop_rays[q] & (bishops<E>() | queens<E>())) || (rook_rays[q] & (rooks<E>() | queens<E>()));
 }
 
-// Pins against the enemy king and discovered checks along the lines of a
-// bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
-// it adds to the piece and feeds the pin sets and the attack points.
-template <int C> int pin_test(int sq, int type) {
+// The pin or discovered check of a line piece of colour C on sq whose lines
+// reach the enemy king, with l the men between them on those lines.
+// Out of line: few pieces get this far, and the test before it is the hot part.
+template <int C> [[gnu::noinline]] int pin_found(int sq, int type, uint64_t l) {
     constexpr int E = 1 - C;
-    const int ek = king<E>();
-    if (ek < 0) return 0;
-    const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
-    // Off the piece's lines the king has nothing between them on those lines.
-    if (!(lines & square_bit(ek))) return 0;
-    const uint64_t l = between[sq][ek] & lines & occupied;
     if (!l || (l & (l - 1))) return 0;
     const int m = lsb_index(l);
     const int mt = board[m] > 0 ? board[m] : -board[m];
@@ -161,6 +155,19 @@ template <int C> int pin_test(int sq, int type) {
     }
     discoverers |= l;
     return to_move<C>() ? 14 : 7;
+}
+
+// Pins against the enemy king and discovered checks along the lines of a
+// bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
+// it adds to the piece and feeds the pin sets and the attack points.
+template <int C> inline int pin_test(int sq, int type) {
+    constexpr int E = 1 - C;
+    const int ek = king<E>();
+    if (ek < 0) return 0;
+    const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
+    // Off the piece's lines the king has nothing between them on those lines.
+    if (!(lines & square_bit(ek))) return 0;
+    return pin_found<C>(sq, type, between[sq][ek] & lines & occupied);
 }
 
 }  // namespace evc
