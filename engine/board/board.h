@@ -62,6 +62,7 @@ struct alignas(8) GameStackEntry {
     uint64_t occupied_r90;
     uint64_t occupied_a1h8;
     uint64_t occupied_a8h1;
+    // Saved only by captures, promotions and en passant.
     int32_t black_piece_material;
     int32_t white_piece_material;
     int32_t black_pawn_material;

@@ -1,7 +1,7 @@
 // Making and taking back moves. makemove saves what it cannot cheaply undo
-// (keys, turned occupancies, materials, classes, rights, en passant, fifty,
-// check) in the game-stack record, so takeback copies those back and only
-// undoes the men on the board.
+// (keys, turned occupancies, rights, en passant, fifty, check, and for the
+// moves that change material, materials and classes) in the game-stack
+// record, so takeback copies those back and only undoes the men on the board.
 #include "engine/board/board.h"
 #include "engine/control/print.h"
 #include "engine/eval/values.h"
@@ -41,6 +41,27 @@ int class_after_gain(int cls, int32_t material, bool has_queen)
     if (cls == 3 && has_queen && material > piece_value[5])
         cls = 2;
     return cls;
+}
+
+// Materials and classes change only by a capture, a promotion or en passant:
+// only those moves save them, before the change, and takeback restores them.
+inline void save_material(GameStackEntry& r)
+{
+    r.black_piece_material = black_piece_material;
+    r.white_piece_material = white_piece_material;
+    r.black_pawn_material = black_pawn_material;
+    r.white_pawn_material = white_pawn_material;
+    r.black_phase = black_phase;
+    r.white_phase = white_phase;
+}
+inline void restore_material(const GameStackEntry& r)
+{
+    black_piece_material = r.black_piece_material;
+    white_piece_material = r.white_piece_material;
+    black_pawn_material = r.black_pawn_material;
+    white_pawn_material = r.white_pawn_material;
+    black_phase = r.black_phase;
+    white_phase = r.white_phase;
 }
 
 [[noreturn]] void corrupt_board_in_makemove(EngineMove move, int from, int to)
@@ -179,12 +200,6 @@ int makemove(EngineMove move)
     r.occupied_r90 = occupied_r90;
     r.occupied_a1h8 = occupied_a1h8;
     r.occupied_a8h1 = occupied_a8h1;
-    r.black_piece_material = black_piece_material;
-    r.white_piece_material = white_piece_material;
-    r.black_pawn_material = black_pawn_material;
-    r.white_pawn_material = white_pawn_material;
-    r.black_phase = black_phase;
-    r.white_phase = white_phase;
     r.move = move;
     r.castle_rights = castle_rights;
     r.ep_square = ep_square;
@@ -211,6 +226,7 @@ int makemove(EngineMove move)
 
     const int captured = board[to];
     if (captured) {
+        save_material(r);
         men_count--;
         bitboard_of(captured) &= ~square_bit(to);
         men_of(captured) &= ~square_bit(to);
@@ -275,6 +291,8 @@ int makemove(EngineMove move)
                     zobrist[from][6];
         if (flags & mf_promotion) {
             const int promoted = white ? promotion : -promotion;
+            if (!captured)
+                save_material(r);
             bitboard_of(piece) ^= square_bit(to);
             piece_count[piece + 6]--;
             pawn_count--;
@@ -293,6 +311,7 @@ int makemove(EngineMove move)
                 black_phase = class_after_gain(black_phase, black_piece_material, black_queens != 0);
             }
         } else if (flags & mf_ep) {
+            save_material(r);
             const int behind = white ? to + 8 : to - 8;
             const int taken = -piece;
             board[behind] = 0;
@@ -361,13 +380,7 @@ void takeback()
     occupied_r90 = r.occupied_r90;
     occupied_a1h8 = r.occupied_a1h8;
     occupied_a8h1 = r.occupied_a8h1;
-    black_piece_material = r.black_piece_material;
-    white_piece_material = r.white_piece_material;
-    black_pawn_material = r.black_pawn_material;
-    white_pawn_material = r.white_pawn_material;
     in_check = r.in_check;
-    black_phase = r.black_phase;
-    white_phase = r.white_phase;
 
     const int from = move_from(r.move), to = move_to(r.move);
     const uint32_t flags = move_flags(r.move);
@@ -392,6 +405,7 @@ void takeback()
             fatal_exit(1);
         }
         const int pawn = piece > 0 ? 1 : -1;
+        restore_material(r);
         bitboard_of(piece) ^= square_bit(to);
         piece_count[piece + 6]--;
         bitboard_of(pawn) ^= square_bit(to);
@@ -416,6 +430,7 @@ void takeback()
     if (flags & mf_ep) {
         const int behind = piece > 0 ? to + 8 : to - 8;
         const int taken = -piece;
+        restore_material(r);
         board[behind] = taken;
         bitboard_of(taken) |= square_bit(behind);
         men_of(taken) |= square_bit(behind);
@@ -431,6 +446,7 @@ void takeback()
     }
     board[to] = captured;
     if (captured) {
+        restore_material(r);
         if (captured == 6)
             white_king_sq = to;
         else if (captured == -6)
