@@ -64,6 +64,38 @@ inline void restore_material(const GameStackEntry& r)
     white_phase = r.white_phase;
 }
 
+// The squares a man other than the king must move to when the king on k is
+// in check: the checker's square and those between it and the king; none in
+// a double check. Every square when no checker is found.
+uint64_t evasion_squares(int k, bool white)
+{
+    uint64_t checkers;
+    if (white) {
+        checkers = (black_knights & knight_attacks[k]) | (black_pawns & white_pawn_attacks[k]);
+        if (black_king_sq >= 0)
+            checkers |= king_attacks[k] & square_bit(black_king_sq);
+        const uint64_t diagonal = black_bishops | black_queens, straight = black_rooks | black_queens;
+        if (bishop_rays[k] & diagonal)
+            checkers |= bishop_attacks_of(k) & diagonal;
+        if (rook_rays[k] & straight)
+            checkers |= rook_attacks_of(k) & straight;
+    } else {
+        checkers = (white_knights & knight_attacks[k]) | (white_pawns & black_pawn_attacks[k]);
+        if (white_king_sq >= 0)
+            checkers |= king_attacks[k] & square_bit(white_king_sq);
+        const uint64_t diagonal = white_bishops | white_queens, straight = white_rooks | white_queens;
+        if (bishop_rays[k] & diagonal)
+            checkers |= bishop_attacks_of(k) & diagonal;
+        if (rook_rays[k] & straight)
+            checkers |= rook_attacks_of(k) & straight;
+    }
+    if (checkers == 0)
+        return ~uint64_t(0);
+    if (checkers & (checkers - 1))
+        return 0;
+    return checkers | between[k][lsb_index(checkers)];
+}
+
 [[noreturn]] void corrupt_board_in_makemove(EngineMove move, int from, int to)
 {
     show_board();
@@ -220,6 +252,15 @@ int makemove(EngineMove move)
     if ((flags & mf_promotion) && (promotion < 2 || promotion > 5)) {
         print_out(out_console, 1, 0, "Error in makemove:\nIllegal promotion piece: %d\n", promotion);
         fatal_exit(1);
+    }
+
+    // In check, a move of another man (en passant aside) that neither takes
+    // the checker nor steps between would leave the king attacked: refused
+    // here, as the legality test below would after making it.
+    if (in_check && piece != 6 && piece != -6 && !(flags & mf_ep)) {
+        const int king_sq = white ? white_king_sq : black_king_sq;
+        if (king_sq >= 0 && !(evasion_squares(king_sq, white) & square_bit(to)))
+            return 0;
     }
 
     rep_table[rep_index(hash_key)]++;
