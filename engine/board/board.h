@@ -158,6 +158,11 @@ void gen_moves();
 extern int32_t moves_dropped;
 // 1 when the move was made, 0 when refused (position unchanged).
 int makemove(EngineMove move);
+// The squares a man other than the king must move to when the king on k
+// (white: the white king) is in check: the checker's square and those between
+// it and the king; none in a double check. Every square when no checker is
+// found.
+uint64_t evasion_squares(int k, bool white);
 void takeback();
 
 // ---------------------------------------------------------- attacks

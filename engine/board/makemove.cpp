@@ -64,38 +64,6 @@ inline void restore_material(const GameStackEntry& r)
     white_phase = r.white_phase;
 }
 
-// The squares a man other than the king must move to when the king on k is
-// in check: the checker's square and those between it and the king; none in
-// a double check. Every square when no checker is found.
-uint64_t evasion_squares(int k, bool white)
-{
-    uint64_t checkers;
-    if (white) {
-        checkers = (black_knights & knight_attacks[k]) | (black_pawns & white_pawn_attacks[k]);
-        if (black_king_sq >= 0)
-            checkers |= king_attacks[k] & square_bit(black_king_sq);
-        const uint64_t diagonal = black_bishops | black_queens, straight = black_rooks | black_queens;
-        if (bishop_rays[k] & diagonal)
-            checkers |= bishop_attacks_of(k) & diagonal;
-        if (rook_rays[k] & straight)
-            checkers |= rook_attacks_of(k) & straight;
-    } else {
-        checkers = (white_knights & knight_attacks[k]) | (white_pawns & black_pawn_attacks[k]);
-        if (white_king_sq >= 0)
-            checkers |= king_attacks[k] & square_bit(white_king_sq);
-        const uint64_t diagonal = white_bishops | white_queens, straight = white_rooks | white_queens;
-        if (bishop_rays[k] & diagonal)
-            checkers |= bishop_attacks_of(k) & diagonal;
-        if (rook_rays[k] & straight)
-            checkers |= rook_attacks_of(k) & straight;
-    }
-    if (checkers == 0)
-        return ~uint64_t(0);
-    if (checkers & (checkers - 1))
-        return 0;
-    return checkers | between[k][lsb_index(checkers)];
-}
-
 [[noreturn]] void corrupt_board_in_makemove(EngineMove move, int from, int to)
 {
     show_board();
@@ -207,6 +175,35 @@ int make_castle(EngineMove move, GameStackEntry& r)
 }
 
 }  // namespace
+
+uint64_t evasion_squares(int k, bool white)
+{
+    uint64_t checkers;
+    if (white) {
+        checkers = (black_knights & knight_attacks[k]) | (black_pawns & white_pawn_attacks[k]);
+        if (black_king_sq >= 0)
+            checkers |= king_attacks[k] & square_bit(black_king_sq);
+        const uint64_t diagonal = black_bishops | black_queens, straight = black_rooks | black_queens;
+        if (bishop_rays[k] & diagonal)
+            checkers |= bishop_attacks_of(k) & diagonal;
+        if (rook_rays[k] & straight)
+            checkers |= rook_attacks_of(k) & straight;
+    } else {
+        checkers = (white_knights & knight_attacks[k]) | (white_pawns & black_pawn_attacks[k]);
+        if (white_king_sq >= 0)
+            checkers |= king_attacks[k] & square_bit(white_king_sq);
+        const uint64_t diagonal = white_bishops | white_queens, straight = white_rooks | white_queens;
+        if (bishop_rays[k] & diagonal)
+            checkers |= bishop_attacks_of(k) & diagonal;
+        if (rook_rays[k] & straight)
+            checkers |= rook_attacks_of(k) & straight;
+    }
+    if (checkers == 0)
+        return ~uint64_t(0);
+    if (checkers & (checkers - 1))
+        return 0;
+    return checkers | between[k][lsb_index(checkers)];
+}
 
 int makemove(EngineMove move)
 {
