@@ -221,6 +221,18 @@ int makemove(EngineMove move)
         return 0;
     }
 
+    // In check, a move of another man (castling and en passant aside) that
+    // neither takes the checker nor steps between would leave the king
+    // attacked: refused here, as the legality test below would after making
+    // it. A man off the scale of codes is left to the test below.
+    if (in_check && !(flags & (mf_castle | mf_ep))) {
+        const int man = board[from];
+        const int king_sq = man > 0 ? white_king_sq : black_king_sq;
+        if (man > -6 && man < 6 && king_sq >= 0 &&
+            !(evasion_squares(king_sq, man > 0) & square_bit(to)))
+            return 0;
+    }
+
     // 2. Save.
     GameStackEntry& r = game_stack[hply];
     r.hash_key = hash_key;
@@ -249,15 +261,6 @@ int makemove(EngineMove move)
     if ((flags & mf_promotion) && (promotion < 2 || promotion > 5)) {
         print_out(out_console, 1, 0, "Error in makemove:\nIllegal promotion piece: %d\n", promotion);
         fatal_exit(1);
-    }
-
-    // In check, a move of another man (en passant aside) that neither takes
-    // the checker nor steps between would leave the king attacked: refused
-    // here, as the legality test below would after making it.
-    if (in_check && piece != 6 && piece != -6 && !(flags & mf_ep)) {
-        const int king_sq = white ? white_king_sq : black_king_sq;
-        if (king_sq >= 0 && !(evasion_squares(king_sq, white) & square_bit(to)))
-            return 0;
     }
 
     rep_table[rep_index(hash_key)]++;
