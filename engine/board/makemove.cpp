@@ -178,26 +178,18 @@ int make_castle(EngineMove move, GameStackEntry& r)
 
 uint64_t evasion_squares(int k, bool white)
 {
-    uint64_t checkers;
-    if (white) {
-        checkers = (black_knights & knight_attacks[k]) | (black_pawns & white_pawn_attacks[k]);
-        if (black_king_sq >= 0)
-            checkers |= king_attacks[k] & square_bit(black_king_sq);
-        const uint64_t diagonal = black_bishops | black_queens, straight = black_rooks | black_queens;
-        if (bishop_rays[k] & diagonal)
-            checkers |= bishop_attacks_of(k) & diagonal;
-        if (rook_rays[k] & straight)
-            checkers |= rook_attacks_of(k) & straight;
-    } else {
-        checkers = (white_knights & knight_attacks[k]) | (white_pawns & black_pawn_attacks[k]);
-        if (white_king_sq >= 0)
-            checkers |= king_attacks[k] & square_bit(white_king_sq);
-        const uint64_t diagonal = white_bishops | white_queens, straight = white_rooks | white_queens;
-        if (bishop_rays[k] & diagonal)
-            checkers |= bishop_attacks_of(k) & diagonal;
-        if (rook_rays[k] & straight)
-            checkers |= rook_attacks_of(k) & straight;
-    }
+    const int enemy_king = white ? black_king_sq : white_king_sq;
+    const uint64_t queens = white ? black_queens : white_queens;
+    const uint64_t diagonal = (white ? black_bishops : white_bishops) | queens;
+    const uint64_t straight = (white ? black_rooks : white_rooks) | queens;
+    uint64_t checkers = ((white ? black_knights : white_knights) & knight_attacks[k]) |
+                        (white ? black_pawns & white_pawn_attacks[k] : white_pawns & black_pawn_attacks[k]);
+    if (enemy_king >= 0)
+        checkers |= king_attacks[k] & square_bit(enemy_king);
+    if (bishop_rays[k] & diagonal)
+        checkers |= bishop_attacks_of(k) & diagonal;
+    if (rook_rays[k] & straight)
+        checkers |= rook_attacks_of(k) & straight;
     if (checkers == 0)
         return ~uint64_t(0);
     if (checkers & (checkers - 1))
