@@ -62,6 +62,7 @@ struct alignas(8) GameStackEntry {
     uint64_t occupied_r90;
     uint64_t occupied_a1h8;
     uint64_t occupied_a8h1;
+    // Saved only by captures, promotions and en passant.
     int32_t black_piece_material;
     int32_t white_piece_material;
     int32_t black_pawn_material;
@@ -157,6 +158,11 @@ void gen_moves();
 extern int32_t moves_dropped;
 // 1 when the move was made, 0 when refused (position unchanged).
 int makemove(EngineMove move);
+// The squares a man other than the king must move to when the king on k
+// (white: the white king) is in check: the checker's square and those between
+// it and the king; none in a double check. Every square when no checker is
+// found.
+uint64_t evasion_squares(int k, bool white);
 void takeback();
 
 // ---------------------------------------------------------- attacks

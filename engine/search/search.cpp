@@ -132,7 +132,15 @@ bool push_survives_exchange(EngineMove m)
 
 void prefetch_children(int p)
 {
+    // In check, the moves of other men that makemove will refuse at once need
+    // no table lines.
+    const int king_sq = side > 0 ? white_king_sq : black_king_sq;
+    const uint64_t targets =
+        in_check && king_sq >= 0 ? evasion_squares(king_sq, side > 0) : ~uint64_t(0);
     for (int i = first_move[p]; i < first_move[p + 1]; i++) {
+        if (!(targets & square_bit(move_to(move_stack[i].move))) &&
+            move_from(move_stack[i].move) != king_sq)
+            continue;
         uint64_t key;
         key_after_move(move_stack[i].move, key);
         tt_prefetch(key, xside);
