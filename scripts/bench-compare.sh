@@ -2,7 +2,11 @@
 # Measures one program's speed against another's on a noisy machine: runs the
 # "bench" command of both alternately, each in a scratch directory of its own,
 # and prints the median nodes per second of each and the median of the
-# per-round ratios (second over first). Not part of CI.
+# per-round ratios (second over first). On a machine whose speed drifts
+# (a shared virtual machine), the medians can differ by several per cent
+# between two copies of one program; the fastest time of each bench position
+# over all rounds is steadier, and is printed too. Both programs run on the
+# same processor. Not part of CI.
 # Usage: scripts/bench-compare.sh <first program> <second program> [rounds] [bench level]
 #   rounds defaults to 7, the level to 1 ("bench 1").
 set -euo pipefail
@@ -22,6 +26,13 @@ case "$rounds$level" in
   *[!0-9]*) echo "rounds and level are whole numbers" >&2; exit 2 ;;
 esac
 [ "$rounds" -ge 1 ] || { echo "at least one round" >&2; exit 2; }
+
+# One processor for both, so that neither gains from a faster core.
+pin=()
+if command -v taskset > /dev/null; then
+  cpus=$(taskset -cp $$ | sed 's/.*: //')
+  pin=(taskset -c "${cpus##*[,-]}")
+fi
 
 work=$(mktemp -d /tmp/zorva-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -47,11 +58,18 @@ run_bench() {
         sleep 0.2
       done
       echo quit
-    } | timeout 900 ./zorva > out.txt
+    } | timeout 900 "${pin[@]}" ./zorva > out.txt
+    grep '^Time: [0-9]* ms$' out.txt | awk '{ print $2 }' | paste -sd' ' >> times.txt
   )
   awk '/^Time: [0-9]+ ms$/ { ms += $2 }
        /^Total nodes=/ { split($0, f, "="); nodes = f[2] }
        END { if (nodes == "" || ms == 0) exit 1; print nodes, ms }' "$dir/out.txt"
+}
+
+# Nodes per second from the fastest time of each position over all rounds.
+fastest_nps() {
+  awk -v nodes="$2" '{ for (i = 1; i <= NF; i++) if (NR == 1 || $i < best[i]) best[i] = $i; n = NF }
+       END { for (i = 1; i <= n; i++) ms += best[i]; if (ms > 0) printf "%.0f", nodes * 1000 / ms }' "$1/times.txt"
 }
 
 median() {
@@ -86,5 +104,8 @@ done
 echo "first:  $first, $nodes1 nodes, median $(printf '%s\n' "${nps1[@]}" | median) nps"
 echo "second: $second, $nodes2 nodes, median $(printf '%s\n' "${nps2[@]}" | median) nps"
 echo "median ratio (second / first): $(printf '%s\n' "${ratios[@]}" | median)"
+fast1=$(fastest_nps "$work/1" "$nodes1")
+fast2=$(fastest_nps "$work/2" "$nodes2")
+echo "fastest time of each position: $fast1 nps, $fast2 nps, ratio $(awk -v a="$fast1" -v b="$fast2" 'BEGIN { printf "%.3f", b / a }')"
 [ "$nodes1" = "$nodes2" ] || echo "note: the two programs count different nodes" >&2
 exit 0

@@ -62,6 +62,7 @@ struct alignas(8) GameStackEntry {
     uint64_t occupied_r90;
     uint64_t occupied_a1h8;
     uint64_t occupied_a8h1;
+    // Saved only by captures, promotions and en passant.
     int32_t black_piece_material;
     int32_t white_piece_material;
     int32_t black_pawn_material;
@@ -157,25 +158,30 @@ void gen_moves();
 extern int32_t moves_dropped;
 // 1 when the move was made, 0 when refused (position unchanged).
 int makemove(EngineMove move);
+// The squares a man other than the king must move to when the king on k
+// (white: the white king) is in check: the checker's square and those between
+// it and the king; none in a double check. Every square when no checker is
+// found.
+uint64_t evasion_squares(int k, bool white);
 void takeback();
 
 // ---------------------------------------------------------- attacks
 
 inline uint64_t rank_attacks_of(int q)
 {
-    return rank_attacks[q][(occupied >> (8 * (q >> 3))) & 255];
+    return rank_attacks[q][(occupied >> (8 * (q >> 3) + 1)) & 63];
 }
 inline uint64_t file_attacks_of(int q)
 {
-    return file_attacks[q][(occupied_r90 >> (8 * (q & 7))) & 255];
+    return file_attacks[q][(occupied_r90 >> (8 * (q & 7) + 1)) & 63];
 }
 inline uint64_t a1h8_attacks_of(int q)
 {
-    return a1h8_attacks[q][(occupied_a1h8 >> a1h8_shift[q]) & a1h8_mask[q]];
+    return a1h8_attacks[q][(occupied_a1h8 >> a1h8_shift[q]) & 63];
 }
 inline uint64_t a8h1_attacks_of(int q)
 {
-    return a8h1_attacks[q][(occupied_a8h1 >> a8h1_shift[q]) & a8h1_mask[q]];
+    return a8h1_attacks[q][(occupied_a8h1 >> a8h1_shift[q]) & 63];
 }
 inline uint64_t rook_attacks_of(int q) { return rank_attacks_of(q) | file_attacks_of(q); }
 inline uint64_t bishop_attacks_of(int q) { return a1h8_attacks_of(q) | a8h1_attacks_of(q); }

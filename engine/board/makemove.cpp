@@ -1,7 +1,7 @@
 // Making and taking back moves. makemove saves what it cannot cheaply undo
-// (keys, turned occupancies, materials, classes, rights, en passant, fifty,
-// check) in the game-stack record, so takeback copies those back and only
-// undoes the men on the board.
+// (keys, turned occupancies, rights, en passant, fifty, check, and for the
+// moves that change material, materials and classes) in the game-stack
+// record, so takeback copies those back and only undoes the men on the board.
 #include "engine/board/board.h"
 #include "engine/control/print.h"
 #include "engine/eval/values.h"
@@ -41,6 +41,27 @@ int class_after_gain(int cls, int32_t material, bool has_queen)
     if (cls == 3 && has_queen && material > piece_value[5])
         cls = 2;
     return cls;
+}
+
+// Materials and classes change only by a capture, a promotion or en passant:
+// only those moves save them, before the change, and takeback restores them.
+inline void save_material(GameStackEntry& r)
+{
+    r.black_piece_material = black_piece_material;
+    r.white_piece_material = white_piece_material;
+    r.black_pawn_material = black_pawn_material;
+    r.white_pawn_material = white_pawn_material;
+    r.black_phase = black_phase;
+    r.white_phase = white_phase;
+}
+inline void restore_material(const GameStackEntry& r)
+{
+    black_piece_material = r.black_piece_material;
+    white_piece_material = r.white_piece_material;
+    black_pawn_material = r.black_pawn_material;
+    white_pawn_material = r.white_pawn_material;
+    black_phase = r.black_phase;
+    white_phase = r.white_phase;
 }
 
 [[noreturn]] void corrupt_board_in_makemove(EngineMove move, int from, int to)
@@ -155,6 +176,27 @@ int make_castle(EngineMove move, GameStackEntry& r)
 
 }  // namespace
 
+uint64_t evasion_squares(int k, bool white)
+{
+    const int enemy_king = white ? black_king_sq : white_king_sq;
+    const uint64_t queens = white ? black_queens : white_queens;
+    const uint64_t diagonal = (white ? black_bishops : white_bishops) | queens;
+    const uint64_t straight = (white ? black_rooks : white_rooks) | queens;
+    uint64_t checkers = ((white ? black_knights : white_knights) & knight_attacks[k]) |
+                        (white ? black_pawns & white_pawn_attacks[k] : white_pawns & black_pawn_attacks[k]);
+    if (enemy_king >= 0)
+        checkers |= king_attacks[k] & square_bit(enemy_king);
+    if (bishop_rays[k] & diagonal)
+        checkers |= bishop_attacks_of(k) & diagonal;
+    if (rook_rays[k] & straight)
+        checkers |= rook_attacks_of(k) & straight;
+    if (checkers == 0)
+        return ~uint64_t(0);
+    if (checkers & (checkers - 1))
+        return 0;
+    return checkers | between[k][lsb_index(checkers)];
+}
+
 int makemove(EngineMove move)
 {
     const int from = move_from(move), to = move_to(move);
@@ -171,6 +213,18 @@ int makemove(EngineMove move)
         return 0;
     }
 
+    // In check, a move of another man (castling and en passant aside) that
+    // neither takes the checker nor steps between would leave the king
+    // attacked: refused here, as the legality test below would after making
+    // it. A man off the scale of codes is left to the test below.
+    if (in_check && !(flags & (mf_castle | mf_ep))) {
+        const int man = board[from];
+        const int king_sq = man > 0 ? white_king_sq : black_king_sq;
+        if (man > -6 && man < 6 && king_sq >= 0 &&
+            !(evasion_squares(king_sq, man > 0) & square_bit(to)))
+            return 0;
+    }
+
     // 2. Save.
     GameStackEntry& r = game_stack[hply];
     r.hash_key = hash_key;
@@ -179,12 +233,6 @@ int makemove(EngineMove move)
     r.occupied_r90 = occupied_r90;
     r.occupied_a1h8 = occupied_a1h8;
     r.occupied_a8h1 = occupied_a8h1;
-    r.black_piece_material = black_piece_material;
-    r.white_piece_material = white_piece_material;
-    r.black_pawn_material = black_pawn_material;
-    r.white_pawn_material = white_pawn_material;
-    r.black_phase = black_phase;
-    r.white_phase = white_phase;
     r.move = move;
     r.castle_rights = castle_rights;
     r.ep_square = ep_square;
@@ -211,6 +259,7 @@ int makemove(EngineMove move)
 
     const int captured = board[to];
     if (captured) {
+        save_material(r);
         men_count--;
         bitboard_of(captured) &= ~square_bit(to);
         men_of(captured) &= ~square_bit(to);
@@ -275,6 +324,8 @@ int makemove(EngineMove move)
                     zobrist[from][6];
         if (flags & mf_promotion) {
             const int promoted = white ? promotion : -promotion;
+            if (!captured)
+                save_material(r);
             bitboard_of(piece) ^= square_bit(to);
             piece_count[piece + 6]--;
             pawn_count--;
@@ -293,6 +344,7 @@ int makemove(EngineMove move)
                 black_phase = class_after_gain(black_phase, black_piece_material, black_queens != 0);
             }
         } else if (flags & mf_ep) {
+            save_material(r);
             const int behind = white ? to + 8 : to - 8;
             const int taken = -piece;
             board[behind] = 0;
@@ -361,13 +413,7 @@ void takeback()
     occupied_r90 = r.occupied_r90;
     occupied_a1h8 = r.occupied_a1h8;
     occupied_a8h1 = r.occupied_a8h1;
-    black_piece_material = r.black_piece_material;
-    white_piece_material = r.white_piece_material;
-    black_pawn_material = r.black_pawn_material;
-    white_pawn_material = r.white_pawn_material;
     in_check = r.in_check;
-    black_phase = r.black_phase;
-    white_phase = r.white_phase;
 
     const int from = move_from(r.move), to = move_to(r.move);
     const uint32_t flags = move_flags(r.move);
@@ -392,6 +438,7 @@ void takeback()
             fatal_exit(1);
         }
         const int pawn = piece > 0 ? 1 : -1;
+        restore_material(r);
         bitboard_of(piece) ^= square_bit(to);
         piece_count[piece + 6]--;
         bitboard_of(pawn) ^= square_bit(to);
@@ -416,6 +463,7 @@ void takeback()
     if (flags & mf_ep) {
         const int behind = piece > 0 ? to + 8 : to - 8;
         const int taken = -piece;
+        restore_material(r);
         board[behind] = taken;
         bitboard_of(taken) |= square_bit(behind);
         men_of(taken) |= square_bit(behind);
@@ -431,6 +479,7 @@ void takeback()
     }
     board[to] = captured;
     if (captured) {
+        restore_material(r);
         if (captured == 6)
             white_king_sq = to;
         else if (captured == -6)

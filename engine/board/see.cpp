@@ -2,7 +2,7 @@
 // recaptures, and either of those with pinned men held back.
 #include "engine/board/see.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/board/board.h"
@@ -14,25 +14,70 @@ inline uint64_t bit(int sq) { return uint64_t(1) << sq; }
 
 enum Order { cheapest_first, pawns_after_rooks };
 
-// The men of each type, Black's row first, indexed by type - 1.
-uint64_t* const men_by_type[2][5] = {
-    {&black_pawns, &black_knights, &black_bishops, &black_rooks, &black_queens},
-    {&white_pawns, &white_knights, &white_bishops, &white_rooks, &white_queens}};
+inline uint64_t kings_of_both() {
+    uint64_t kings = 0;
+    if (white_king_sq >= 0) kings |= bit(white_king_sq);
+    if (black_king_sq >= 0) kings |= bit(black_king_sq);
+    return kings;
+}
 
-// Picks the capturer of colour `col` (+1 White, -1 Black) from a, or -1.
+// Every man of either colour that attacks sq. Sliders are looked up only where
+// one stands on a line through the square.
+inline uint64_t attackers_to(int sq) {
+    uint64_t a = king_attacks[sq] & kings_of_both();
+    a |= knight_attacks[sq] & (white_knights | black_knights);
+    a |= white_pawn_attacks[sq] & black_pawns;
+    a |= black_pawn_attacks[sq] & white_pawns;
+    const uint64_t diagonal = white_bishops | black_bishops | white_queens | black_queens;
+    if (diagonal & bishop_rays[sq]) a |= bishop_attacks_of(sq) & diagonal;
+    const uint64_t straight = white_rooks | black_rooks | white_queens | black_queens;
+    int row = sq >> 3, file = sq & 7;
+    if (straight & rank_mask[row]) a |= rank_attacks_of(sq) & straight;
+    if (straight & file_mask[file]) a |= file_attacks_of(sq) & straight;
+    return a;
+}
+
+// The slider uncovered behind the man on `from` when it leaves toward `to`
+// (the two share a line): the nearest man past `from`, if it moves along that
+// line.
+inline uint64_t xray_behind(int from, int to) {
+    const int d = line_direction[to][from];
+    const uint64_t men = ray_toward[from][d] & occupied;
+    if (!men) return 0;
+    const int s = d >= 4 ? lsb_index(men) : msb_index(men);
+    const bool diagonal = d != 1 && d != 3 && d != 4 && d != 6;
+    const uint64_t sliders = diagonal ? white_bishops | black_bishops | white_queens | black_queens
+                                      : white_rooks | black_rooks | white_queens | black_queens;
+    return sliders & bit(s);
+}
+
+// Picks the capturer among `mine`, the attackers of colour `col` (+1 White,
+// -1 Black), or -1 when only the king is left.
 template <Order order>
-int pick(uint64_t a, int col, int* type) {
-    static constexpr int plain[5] = {1, 2, 3, 4, 5};
-    static constexpr int late_pawns[5] = {2, 3, 4, 1, 5};
-    const int* seq = order == cheapest_first ? plain : late_pawns;
-    uint64_t* const* men = men_by_type[col > 0];
-    for (int i = 0; i < 5; i++) {
-        const int t = seq[i];
-        const uint64_t set = *men[t - 1] & a;
+int pick(uint64_t mine, int col, int* type) {
+    const bool w = col > 0;
+    const uint64_t pawns = (w ? white_pawns : black_pawns) & mine;
+    if (order == cheapest_first && pawns) {
+        *type = 1;
+        return lsb_index(pawns);
+    }
+    const uint64_t pieces[3] = {w ? white_knights : black_knights, w ? white_bishops : black_bishops,
+                                w ? white_rooks : black_rooks};
+    for (int i = 0; i < 3; i++) {
+        const uint64_t set = pieces[i] & mine;
         if (set) {
-            *type = t;
-            return std::countr_zero(set);
+            *type = i + 2;
+            return lsb_index(set);
         }
+    }
+    if (order == pawns_after_rooks && pawns) {
+        *type = 1;
+        return lsb_index(pawns);
+    }
+    const uint64_t queens = (w ? white_queens : black_queens) & mine;
+    if (queens) {
+        *type = 5;
+        return lsb_index(queens);
     }
     return -1;
 }
@@ -50,8 +95,7 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
                      (between[own_king][to] & occupied) == bit(from);
         if (!along) return -1255;
     }
-    uint64_t a;
-    attackers_of(to, &a);
+    uint64_t a = attackers_to(to);
     uint64_t held = 0;
     if (pins) {
         held = a & pin_set & ~bit(from);
@@ -66,16 +110,18 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
         v = see_value[promo];
     }
     a &= ~bit(from);
-    if (queen_rays[to] & bit(from)) add_xrays(from, to, &a);
+    const uint64_t lines = queen_rays[to];
+    if (lines & bit(from)) a |= xray_behind(from, to);
 
     int next = -col;
     while (a) {
         // Without a man of the side to capture next (its king included) the
         // exchange ends, without looking through each kind of man.
-        if (!(a & (next > 0 ? white_men : black_men)))
+        const uint64_t mine = a & (next > 0 ? white_men : black_men);
+        if (!mine)
             break;
         int type = 0;
-        int sq = pick<order>(a, next, &type);
+        int sq = pick<order>(mine, next, &type);
         if (sq < 0) {
             int ksq = next > 0 ? white_king_sq : black_king_sq;
             uint64_t enemy = (a | held) & (next > 0 ? black_men : white_men);
@@ -91,7 +137,7 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
         }
         n++;
         a &= ~bit(sq);
-        if (queen_rays[to] & bit(sq)) add_xrays(sq, to, &a);
+        if (lines & bit(sq)) a |= xray_behind(sq, to);
         if (pins && (pinner_set & bit(sq))) {
             // The pinner has left its line: the men it held may capture again.
             int their_king = next > 0 ? black_king_sq : white_king_sq;
@@ -103,40 +149,18 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
     }
     if (promoting && (a & (white_pawns | black_pawns)) && v != see_value[1])
         swap[n - 1] += see_value[5] - see_value[1];
-    for (int i = n - 1; i >= 1; i--)
-        if (swap[i] > -swap[i - 1]) swap[i - 1] = -swap[i];
+    // Either side may stop where going on would lose: swap[i - 1] becomes
+    // -swap[i] exactly when that is less.
+    for (int i = n - 1; i >= 1; i--) swap[i - 1] = std::min(swap[i - 1], -swap[i]);
     return swap[0];
 }
 
 }  // namespace
 
-void attackers_of(int sq, uint64_t* out) {
-    uint64_t a = bishop_attacks_of(sq) & (white_bishops | black_bishops | white_queens | black_queens);
-    uint64_t kings = 0;
-    if (white_king_sq >= 0) kings |= bit(white_king_sq);
-    if (black_king_sq >= 0) kings |= bit(black_king_sq);
-    a |= king_attacks[sq] & kings;
-    a |= knight_attacks[sq] & (white_knights | black_knights);
-    a |= white_pawn_attacks[sq] & black_pawns;
-    a |= black_pawn_attacks[sq] & white_pawns;
-    uint64_t straight = white_rooks | black_rooks | white_queens | black_queens;
-    int row = sq >> 3, file = sq & 7;
-    if (straight & rank_mask[row]) a |= rank_attacks[sq][(occupied >> (8 * row)) & 255] & straight;
-    if (straight & file_mask[file]) a |= file_attacks[sq][(occupied_r90 >> (8 * file)) & 255] & straight;
-    *out = a;
-}
+void attackers_of(int sq, uint64_t* out) { *out = attackers_to(sq); }
 
 void add_xrays(int from, int to, uint64_t* attackers) {
-    // Along a line the squares run in index order: past a square above `to`
-    // they lie above it, past one below `to` below it. The nearest man past
-    // `from` is the one that may join in.
-    const uint64_t past = beyond[to][from] & (from > to ? ~((bit(from) << 1) - 1) : bit(from) - 1);
-    const uint64_t men = past & occupied;
-    if (!men) return;
-    const int s = from > to ? lsb_index(men) : msb_index(men);
-    const bool diagonal = (from & 7) != (to & 7) && (from >> 3) != (to >> 3);
-    const int p = std::abs(board[s]);
-    if (p == 5 || (diagonal ? p == 3 : p == 4)) *attackers |= bit(s);
+    if (line_direction[to][from] >= 0) *attackers |= xray_behind(from, to);
 }
 
 int32_t see_full(int from, int to, int promo) {

@@ -82,7 +82,6 @@ uint64_t passed_mask_white[64], passed_mask_black[64];
 uint64_t clear_mask[64];
 uint64_t trapped_rook_a1[3], trapped_rook_h1[3], trapped_rook_a8[3], trapped_rook_h8[3];
 uint64_t trap_a2h2, trap_a7h7;
-uint64_t a1h8_mask[64], a8h1_mask[64];
 uint64_t set_r90[64], set_a1h8[64], set_a8h1[64];
 uint64_t castle_empty_white_king, castle_empty_white_queen;
 uint64_t castle_empty_black_king, castle_empty_black_queen;
@@ -103,9 +102,11 @@ uint64_t king_zone_white[64], king_zone_black[64];
 uint64_t knight_attacks[64], king_attacks[64];
 uint64_t front3_white[64];
 int32_t distance[64][64], knight_distance[64][64];
-uint64_t rank_attacks[64][256], file_attacks[64][256];
-uint64_t a1h8_attacks[64][256], a8h1_attacks[64][256];
+uint64_t rank_attacks[64][64], file_attacks[64][64];
+uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];
+uint64_t ray_toward[64][8];
+int8_t line_direction[64][64];
 
 namespace {
 
@@ -136,14 +137,14 @@ void init_layouts()
 
         const int d = r + f;  // a1-h8 diagonal, 0 at a8 up to 14 at h1
         a1h8_length[q] = d <= 7 ? d + 1 : 15 - d;
-        a1h8_shift[q] = diagonal_start[d];
-        a1h8_map[q] = a1h8_shift[q] + f - (d > 7 ? d - 7 : 0);
+        a1h8_map[q] = diagonal_start[d] + f - (d > 7 ? d - 7 : 0);
+        a1h8_shift[q] = diagonal_start[d] + (a1h8_length[q] > 1);
         a1h8_squares[a1h8_map[q]] = q;
 
         const int e = f - r;  // a8-h1 diagonal, 7 at h8 down to -7 at a1
         a8h1_length[q] = 8 - std::abs(e);
-        a8h1_shift[q] = diagonal_start[7 - e];
-        a8h1_map[q] = a8h1_shift[q] + f - (e > 0 ? e : 0);
+        a8h1_map[q] = diagonal_start[7 - e] + f - (e > 0 ? e : 0);
+        a8h1_shift[q] = diagonal_start[7 - e] + (a8h1_length[q] > 1);
         a8h1_squares[a8h1_map[q]] = q;
     }
 }
@@ -239,8 +240,6 @@ void init_bitboards()
         passed_mask_white[q] = file_and_neighbours[f] & ranks_above[r];
         passed_mask_black[q] = file_and_neighbours[f] & ranks_below[r];
         clear_mask[q] = ~square_bit(q);
-        a1h8_mask[q] = (uint64_t(1) << a1h8_length[q]) - 1;
-        a8h1_mask[q] = (uint64_t(1) << a8h1_length[q]) - 1;
         set_r90[q] = square_bit(r90_map[q]);
         set_a1h8[q] = square_bit(a1h8_map[q]);
         set_a8h1[q] = square_bit(a8h1_map[q]);
@@ -352,11 +351,14 @@ uint64_t build_occupied_a8h1() { return turned_occupancy(a8h1_squares); }
 
 namespace {
 
-// Attacks of a slider on q along one line, for every occupancy of that line:
-// the line's squares are given in the order of the occupancy bits.
-void fill_line_attacks(uint64_t (&table)[256], const int* line, int length, int position)
+// Attacks of a slider on q along one line, for every occupancy of that line's
+// inner squares: the line's squares are given in the order of the occupancy
+// bits, and entry i holds occupancy i << 1 (the end squares never stop a
+// slider short of themselves). Bits past the line's length are ignored.
+void fill_line_attacks(uint64_t (&table)[64], const int* line, int length, int position)
 {
-    for (int occ = 0; occ < 256; occ++) {
+    for (int i = 0; i < 64; i++) {
+        const int occ = i << 1;
         uint64_t b = 0;
         for (int k = position + 1; k < length; k++) {
             b |= square_bit(line[k]);
@@ -368,7 +370,7 @@ void fill_line_attacks(uint64_t (&table)[256], const int* line, int length, int 
             if (occ & (1 << k))
                 break;
         }
-        table[occ] = b;
+        table[i] = b;
     }
 }
 
@@ -438,6 +440,17 @@ void init_attack_tables()
         rook_rays[q] = rank_attacks[q][0] | file_attacks[q][0];
         bishop_rays[q] = a1h8_attacks[q][0] | a8h1_attacks[q][0];
         queen_rays[q] = rook_rays[q] | bishop_rays[q];
+    }
+
+    static constexpr int steps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (int q = 0; q < 64; q++) {
+        for (int t = 0; t < 64; t++)
+            line_direction[q][t] = -1;
+        for (int d = 0; d < 8; d++) {
+            ray_toward[q][d] = walk(q, steps[d][0], steps[d][1], true);
+            for (uint64_t b = ray_toward[q][d]; b;)
+                line_direction[q][pop_lsb(b)] = int8_t(d);
+        }
     }
 
     if (board_new_game)

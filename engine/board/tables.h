@@ -17,7 +17,8 @@ extern const int32_t direction_count[7];  // by piece type
 extern const int32_t direction_offset[7][8];
 
 // Layouts of the turned occupancies: the bit of each square and the square of
-// each bit; a diagonal's length and the bit at which it begins, by square.
+// each bit; by square, the length of its diagonal and the bit at which that
+// diagonal's inner squares (all but its two ends) begin.
 extern int32_t r90_map[64], r90_squares[64];
 extern int32_t a1h8_map[64], a1h8_squares[64], a1h8_length[64], a1h8_shift[64];
 extern int32_t a8h1_map[64], a8h1_squares[64], a8h1_length[64], a8h1_shift[64];
@@ -34,7 +35,6 @@ extern uint64_t passed_mask_white[64], passed_mask_black[64];
 extern uint64_t clear_mask[64];
 extern uint64_t trapped_rook_a1[3], trapped_rook_h1[3], trapped_rook_a8[3], trapped_rook_h8[3];
 extern uint64_t trap_a2h2, trap_a7h7;
-extern uint64_t a1h8_mask[64], a8h1_mask[64];
 extern uint64_t set_r90[64], set_a1h8[64], set_a8h1[64];
 // Squares that must be empty to castle.
 extern uint64_t castle_empty_white_king, castle_empty_white_queen;
@@ -57,9 +57,21 @@ extern uint64_t king_zone_white[64], king_zone_black[64];
 extern uint64_t knight_attacks[64], king_attacks[64];
 extern uint64_t front3_white[64];
 extern int32_t distance[64][64], knight_distance[64][64];
-extern uint64_t rank_attacks[64][256], file_attacks[64][256];
-extern uint64_t a1h8_attacks[64][256], a8h1_attacks[64][256];
+// A slider's attacks along one line by square and by the occupancy of the
+// line's inner squares: the squares at its ends never stop a slider short of
+// them, so six bits tell every case and the tables stay small in the caches.
+// On a diagonal shorter than eight the six bits reach into the next diagonal;
+// each entry ignores the bits past its own line, so no mask is needed.
+extern uint64_t rank_attacks[64][64], file_attacks[64][64];
+extern uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 extern uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];
+// Directions of the lines: 0 up-left, 1 up, 2 up-right, 3 left, 4 right,
+// 5 down-left, 6 down, 7 down-right, up being toward rank 8. Along 0 to 3 the
+// square indexes fall, along 4 to 7 they rise; 0, 2, 5 and 7 are diagonals.
+// The squares from each square to the edge in each direction, and the
+// direction from one square to another on its line (-1 off every line).
+extern uint64_t ray_toward[64][8];
+extern int8_t line_direction[64][64];
 
 void init_bitboards();
 // Needs the tables of init_bitboards and the position keys; ends by setting up

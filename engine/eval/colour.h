@@ -53,6 +53,22 @@ template <int C> inline uint64_t rows_behind(int sq) { return C == W ? ranks_bel
 // Rank masks by the colour's rank number 1..8.
 template <int C> inline uint64_t rank_n(int n) { return C == W ? rank_mask[8 - n] : rank_mask[n - 1]; }
 
+constexpr uint64_t file_a_set = 0x0101010101010101ull;
+constexpr uint64_t file_h_set = file_a_set << 7;
+
+// The squares that pawns of colour C on the squares of b attack: the union of
+// pawn_attacks_from<C> over b, formed by shifts. A C pawn on s attacks a
+// square of b exactly when s is in pawn_attack_set<1 - C>(b).
+template <int C> constexpr uint64_t pawn_attack_set(uint64_t b) {
+    return C == W ? ((b & ~file_a_set) >> 9) | ((b & ~file_h_set) >> 7)
+                  : ((b & ~file_a_set) << 7) | ((b & ~file_h_set) << 9);
+}
+// The squares one step behind those of b as C sees the board: where the
+// pawns of C stand whose stop squares are in b.
+template <int C> constexpr uint64_t step_back(uint64_t b) { return C == W ? b << 8 : b >> 8; }
+// The squares the pawns of C attack.
+template <int C> inline uint64_t pawn_cover() { return pawn_attack_set<C>(pawns<C>()); }
+
 // Per-side accumulators of the full evaluation.
 template <int C> inline uint64_t& attacks() { return C == W ? white_attacks : black_attacks; }
 template <int C> inline uint64_t& piece_attacks() { return C == W ? white_piece_attacks : black_piece_attacks; }
@@ -71,11 +87,19 @@ template <int C> inline int32_t& king_safety() { return C == W ? white_king_safe
 template <int C> inline int32_t& open_file_value() { return C == W ? white_open_file_value : black_open_file_value; }
 
 // Pawn-entry fields by colour.
-template <int C> inline uint64_t pe_pawn_attacks(const PawnEntry* e) { return C == W ? e->pawn_attacks_white : e->pawn_attacks_black; }
 template <int C> inline uint64_t& pe_passer_squares(PawnEntry* e) { return C == W ? e->passer_squares_white : e->passer_squares_black; }
 template <int C> inline int pe_shelter(const PawnEntry* e) { return C == W ? e->shelter_white : e->shelter_black; }
 template <int C> inline uint8_t& pe_passed(PawnEntry* e) { return C == W ? e->passed_files_white : e->passed_files_black; }
-template <int C> inline uint8_t& pe_connected(PawnEntry* e) { return C == W ? e->connected_passers_white : e->connected_passers_black; }
+// Whether the pawn of C on sq is backward: weak, on a file not isolated.
+template <int C> inline bool backward_pawn(const PawnEntry* e, int sq) {
+    const unsigned isolated = C == W ? e->isolated_files_white : e->isolated_files_black;
+    return (e->weak_pawns & square_bit(sq)) && !((isolated >> (sq & 7)) & 1);
+}
+// Passed files with a passed neighbour.
+template <int C> inline uint8_t pe_connected(const PawnEntry* e) {
+    const unsigned passed = C == W ? e->passed_files_white : e->passed_files_black;
+    return uint8_t(passed & ((passed << 1) | (passed >> 1)));
+}
 template <int C> inline uint8_t& pe_candidate(PawnEntry* e) { return C == W ? e->candidate_files_white : e->candidate_files_black; }
 template <int C> inline uint8_t& pe_majority(PawnEntry* e) { return C == W ? e->majority_files_white : e->majority_files_black; }
 template <int C> inline uint8_t& pe_pawn_files(PawnEntry* e) { return C == W ? e->pawn_files_white : e->pawn_files_black; }
@@ -108,17 +132,11 @@ template <int C> inline bool enemy_may_take(int q) {
            (bishop_rays[q] & (bishops<E>() | queens<E>())) || (rook_rays[q] & (rooks<E>() | queens<E>()));
 }
 
-// Pins against the enemy king and discovered checks along the lines of a
-// bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
-// it adds to the piece and feeds the pin sets and the attack points.
-template <int C> int pin_test(int sq, int type) {
+// The pin or discovered check of a line piece of colour C on sq whose lines
+// reach the enemy king, with l the men between them on those lines.
+// Out of line: few pieces get this far, and the test before it is the hot part.
+template <int C> [[gnu::noinline]] int pin_found(int sq, int type, uint64_t l) {
     constexpr int E = 1 - C;
-    const int ek = king<E>();
-    if (ek < 0) return 0;
-    const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
-    // Off the piece's lines the king has nothing between them on those lines.
-    if (!(lines & square_bit(ek))) return 0;
-    const uint64_t l = between[sq][ek] & lines & occupied;
     if (!l || (l & (l - 1))) return 0;
     const int m = lsb_index(l);
     const int mt = board[m] > 0 ? board[m] : -board[m];
@@ -137,6 +155,19 @@ template <int C> int pin_test(int sq, int type) {
     }
     discoverers |= l;
     return to_move<C>() ? 14 : 7;
+}
+
+// Pins against the enemy king and discovered checks along the lines of a
+// bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
+// it adds to the piece and feeds the pin sets and the attack points.
+template <int C> inline int pin_test(int sq, int type) {
+    constexpr int E = 1 - C;
+    const int ek = king<E>();
+    if (ek < 0) return 0;
+    const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
+    // Off the piece's lines the king has nothing between them on those lines.
+    if (!(lines & square_bit(ek))) return 0;
+    return pin_found<C>(sq, type, between[sq][ek] & lines & occupied);
 }
 
 }  // namespace evc

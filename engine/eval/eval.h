@@ -154,20 +154,20 @@ int32_t eval_king_safety();      // rules C to G, returns the weighted differenc
 
 // ---- pawn structure and the pawn table (pawns.cpp) ----
 
-struct PawnEntry {
+// One cache line, so that a probe costs at most one miss. What shifts or a
+// mask rebuild from the board in a few steps is not stored: the squares the
+// pawns attack (pawn_attack_set), the connected passers (pe_connected) and
+// the backward pawns (the weak ones on files not marked isolated).
+struct alignas(64) PawnEntry {
     uint64_t key;
-    uint64_t pawn_attacks_white;
-    uint64_t pawn_attacks_black;
     uint64_t passer_squares_black;
     uint64_t passer_squares_white;
     uint64_t weak_pawns;
-    uint64_t backward_pawns;
     int16_t shelter_white;
     int16_t shelter_black;
     int16_t score;
     uint8_t valid;
     uint8_t passed_files_white, passed_files_black;
-    uint8_t connected_passers_white, connected_passers_black;
     uint8_t candidate_files_white, candidate_files_black;
     uint8_t majority_files_white, majority_files_black;
     uint8_t pawn_files_white, pawn_files_black;
@@ -180,7 +180,13 @@ struct PawnEntry {
     uint8_t weak_halfopen_white;
     uint8_t black_only_files;
     uint8_t white_only_files;
+    // The pawns' square-table sum of each colour against one class of the
+    // opponent, kept on first use by the full evaluation; the class is
+    // stored plus 1, so that 0 marks no sum yet.
+    uint8_t pst_class_white, pst_class_black;
+    int16_t pst_sum_white, pst_sum_black;
 };
+static_assert(sizeof(PawnEntry) == 64, "a pawn entry fills one cache line");
 
 extern PawnEntry* pawn_table;
 extern uint32_t pawn_entries;
@@ -190,6 +196,12 @@ extern PawnEntry* pawn_entry_ptr;
 extern int32_t pawn_probes, pawn_hits;
 extern const int32_t isolated_penalty[8];
 extern const int32_t backward_penalty[64];
+
+// Starts loading the pawn entry of the position on the board.
+inline void pawn_prefetch()
+{
+    if (pawn_entries) __builtin_prefetch(&pawn_table[uint32_t(pawn_key) & pawn_mask]);
+}
 
 int32_t eval_pawns();
 void build_white_pawn_entry();

@@ -38,8 +38,8 @@ const int32_t space_weight[4] = {12, 12, 6, 3};
 namespace {
 
 void reset_accumulators() {
-    white_attacks = pawn_entry_ptr->pawn_attacks_white;
-    black_attacks = pawn_entry_ptr->pawn_attacks_black;
+    white_attacks = pawn_cover<W>();
+    black_attacks = pawn_cover<B>();
     white_piece_attacks = black_piece_attacks = 0;
     white_minor_attacks = black_minor_attacks = 0;
     white_attacks_before_queens = black_attacks_before_queens = 0;
@@ -140,9 +140,9 @@ int32_t eval_full(int32_t s) {
     }
 
     if (white_phase < 3 && black_phase < 3) {
-        const PawnEntry* e = pawn_entry_ptr;
-        uint64_t w1 = e->pawn_attacks_white | (white_minor_attacks & ~e->pawn_attacks_black);
-        uint64_t b1 = e->pawn_attacks_black | (black_minor_attacks & ~e->pawn_attacks_white);
+        const uint64_t wp = pawn_cover<W>(), bp = pawn_cover<B>();
+        uint64_t w1 = wp | (white_minor_attacks & ~bp);
+        uint64_t b1 = bp | (black_minor_attacks & ~wp);
         uint64_t w2 = w1 | (white_attacks_before_queens & ~b1);
         uint64_t b2 = b1 | (black_attacks_before_queens & ~w1);
         uint64_t w3 = w2 | (white_attacks & ~b2);

@@ -104,8 +104,10 @@ EvalEntry* const eval_cache = place_eval_cache();
 
 void clear_eval_cache() { std::memset(eval_cache, 0, eval_cache_bytes); }
 
-int32_t eval_quick() {
-    if (position_unplayable()) return material_score = eval_material();
+namespace {
+
+// The quick score of a playable position.
+int32_t quick_score() {
     int32_t m = eval_material();
     material_score = m;
     int32_t s = m + eval_pawns();
@@ -133,6 +135,13 @@ int32_t eval_quick() {
     return s + w - b;
 }
 
+}  // namespace
+
+int32_t eval_quick() {
+    if (position_unplayable()) return material_score = eval_material();
+    return quick_score();
+}
+
 int32_t evaluate() {
     pinned = pinners = discoverers = 0;
     if (position_unplayable()) {
@@ -140,6 +149,9 @@ int32_t evaluate() {
         material_score = s;
         return exit_score(s, 3);
     }
+    // The pawn entry is wanted only on a cache miss, but its load then
+    // overlaps the look-up here and the win test.
+    pawn_prefetch();
     EvalEntry& e = eval_slot();
     int32_t s;
     uint32_t bits;
@@ -159,7 +171,7 @@ int32_t evaluate() {
             return 0;
         }
         eval_count++;
-        s = eval_full(eval_quick());
+        s = eval_full(quick_score());  // playable: tested on entry
         e = {hash_key, s, bits | 16, pinned, pinners, discoverers};
     }
     return exit_score(s, bits);

@@ -146,7 +146,7 @@ template <int C> int behind_pawn_points(uint64_t own_ahead) {
     return rook_behind_pawn[stuck ? 0 : rrow<C>(p)];
 }
 
-template <int C> int rooks_of() {
+template <int C> [[gnu::noinline]] int rooks_of() {
     constexpr int E = 1 - C;
     PawnEntry* e = pawn_entry_ptr;
     const int cls = phase<E>();
@@ -233,7 +233,7 @@ template <int C> int rooks_of() {
     return total;
 }
 
-template <int C> int queens_of() {
+template <int C> [[gnu::noinline]] int queens_of() {
     constexpr int E = 1 - C;
     PawnEntry* e = pawn_entry_ptr;
     const int cls = phase<E>();
@@ -299,7 +299,9 @@ template <int C> int queens_of() {
 
 }  // namespace
 
-int32_t eval_white_rooks() { return rooks_of<W>(); }
-int32_t eval_black_rooks() { return rooks_of<B>(); }
-int32_t eval_white_queens() { return queens_of<W>(); }
-int32_t eval_black_queens() { return queens_of<B>(); }
+// Without the pieces a term is 0 and touches nothing: the test comes before
+// the set-up of the out-of-line body.
+int32_t eval_white_rooks() { return white_rooks ? rooks_of<W>() : 0; }
+int32_t eval_black_rooks() { return black_rooks ? rooks_of<B>() : 0; }
+int32_t eval_white_queens() { return white_queens ? queens_of<W>() : 0; }
+int32_t eval_black_queens() { return black_queens ? queens_of<B>() : 0; }

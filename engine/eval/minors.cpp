@@ -196,13 +196,14 @@ template <int C> bool pawns_on_both_wings() {
     return (p & files_a_to_d) && (p & files_e_to_h);
 }
 
-template <int C> int knights_of() {
+template <int C> [[gnu::noinline]] int knights_of() {
     constexpr int E = 1 - C;
     const PawnEntry* e = pawn_entry_ptr;
     const int up = fwd<C>();
     const int cls = phase<E>();
     const int ek = king<E>(), ok = king<C>();
     const uint64_t fp = frame_set<C>(pawns<C>());
+    const uint64_t enemy_cover = pawn_cover<E>();
     int total = 0;
     for (uint64_t n = knights<C>(); n;) {
         const int sq = pop_lsb(n);
@@ -213,7 +214,7 @@ template <int C> int knights_of() {
 
         if (row > 0 && (pawns<E>() & square_bit(sq + up))) {
             v += knight_blockade[fsq];
-            if (e->backward_pawns & square_bit(sq + up)) v += knight_blockade_backward[fsq];
+            if (backward_pawn<E>(e, sq + up)) v += knight_blockade_backward[fsq];
         }
         if (row < 7 && row > 0 && (pawns<C>() & square_bit(sq - up))) {
             const bool left = file > 0 && (pawns<C>() & square_bit(sq + up - 1));
@@ -230,7 +231,7 @@ template <int C> int knights_of() {
         const int rook = boxed_rook<C>(fsq);
         if (rook >= 0 && (front_span_white[rook] & fp)) v -= 12;
 
-        const uint64_t safe = t & ~pe_pawn_attacks<E>(e);
+        const uint64_t safe = t & ~enemy_cover;
         const int cnt = bit_count(safe);
         int m = knight_mobility[cls][cnt];
 
@@ -271,26 +272,39 @@ template <int C> int knights_of() {
     return total;
 }
 
-template <int C> int bishops_of() {
+template <int C> [[gnu::noinline]] int bishops_of() {
     constexpr int E = 1 - C;
     const PawnEntry* e = pawn_entry_ptr;
     const int up = fwd<C>();
     const int cls = phase<E>();
     const int ek = king<E>(), ok = king<C>();
-    const uint64_t fp = frame_set<C>(pawns<C>());
+    // Read once: the loop's stores to the accumulators would otherwise make
+    // the compiler load every board set again for each bishop.
+    const uint64_t own_pawns = pawns<C>(), their_pawns = pawns<E>();
+    const uint64_t their_men = men<E>();
+    const uint64_t fp = frame_set<C>(own_pawns);
+    const uint64_t enemy_cover = pawn_attack_set<E>(their_pawns);
+    const uint64_t weak_own = e->weak_pawns & own_pawns;
+    const uint64_t blocked = blocked_pawns<C>() & center16;
+    const uint64_t ek_ring = king_attacks[ek], ok_ring = king_attacks[ok];
+    const bool guards_home = phase<C>() >= 1;
+    const int long_bonus = 6 * (3 - cls);
+    const int few_pawns = pawn_count <= 10 ? 3 * cls : 0;
+    const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? 5 : -5) : 0;
+    uint64_t all = 0;
+    int mob = 0, ka = 0, kd = 0;
     int total = 0, deficit = 0;
     for (uint64_t bb = bishops<C>(); bb;) {
         const int sq = pop_lsb(bb);
         const int fsq = rel<C>(sq);
         const int row = fsq >> 3, file = sq & 7;
-        attacker_count<C>() += 1;
         int v = bishop_pst[cls][fsq];
 
-        if (row > 0 && (pawns<E>() & square_bit(sq + up))) {
+        if (row > 0 && (their_pawns & square_bit(sq + up))) {
             v += bishop_blockade[fsq];
-            if (e->backward_pawns & square_bit(sq + up)) v += bishop_blockade_backward[fsq];
+            if (backward_pawn<E>(e, sq + up)) v += bishop_blockade_backward[fsq];
         }
-        if ((fsq == sq_d3 || fsq == sq_e3) && (pawns<C>() & square_bit(sq - up))) v -= 19;
+        if ((fsq == sq_d3 || fsq == sq_e3) && (own_pawns & square_bit(sq - up))) v -= 19;
 
         // A back-rank bishop beside a rook its own pawns keep shut in.
         const int rook = boxed_rook<C>(fsq);
@@ -306,33 +320,31 @@ template <int C> int bishops_of() {
         }
 
         const uint64_t d1 = a1h8_attacks_of(sq), d2 = a8h1_attacks_of(sq);
-        const int long_bonus = 6 * (3 - cls);
-        if (bit_count(d1 & ~pawns<C>()) >= 5) v += long_bonus;
-        if (bit_count(d2 & ~pawns<C>()) >= 5) v += long_bonus;
+        if (bit_count(d1 & ~own_pawns) >= 5) v += long_bonus;
+        if (bit_count(d2 & ~own_pawns) >= 5) v += long_bonus;
 
         const uint64_t a = d1 | d2;
-        attacks<C>() |= a;
-        piece_attacks<C>() |= a;
+        all |= a;
 
         int k = bishop_tropism[distance[sq][ek]];
-        if (k < 2 && cls >= 1 && (a & king_attacks[ek])) k = 2;
-        king_attack<C>() += k;
+        if (k < 2 && cls >= 1 && (a & ek_ring)) k = 2;
+        ka += k;
 
-        if (distance[sq][ok] <= 2) king_defence<C>() += 1;
-        if (phase<C>() >= 1 && (a & king_attacks[ok])) king_defence<C>() += 1;
+        if (distance[sq][ok] <= 2) kd += 1;
+        if (guards_home && (a & ok_ring)) kd += 1;
 
-        for (uint64_t w = e->weak_pawns & pawns<C>() & rows_ahead<C>(sq) & a; w;)
-            v += bishop_weak_pawn[cls][pop_lsb(w) & 7];
+        const uint64_t ahead = rows_ahead<C>(sq) & a;
+        for (uint64_t w = weak_own & ahead; w;) v += bishop_weak_pawn[cls][pop_lsb(w) & 7];
 
-        const int c = bit_count(a & rows_ahead<C>(sq) & center16 & blocked_pawns<C>());
-        const uint64_t a2 = a & ~pawns<C>();
+        const int c = bit_count(ahead & blocked);
+        const uint64_t a2 = a & ~own_pawns;
 
         if (row >= 4) {
-            if (file <= 2 && (pawns<C>() & square_bit(sq + up + 1))) v -= 5;
-            else if (file >= 5 && (pawns<C>() & square_bit(sq + up - 1))) v -= 5;
+            if (file <= 2 && (own_pawns & square_bit(sq + up + 1))) v -= 5;
+            else if (file >= 5 && (own_pawns & square_bit(sq + up - 1))) v -= 5;
         }
 
-        const uint64_t safe = a2 & ~pe_pawn_attacks<E>(e);
+        const uint64_t safe = a2 & ~enemy_cover;
         int n = bit_count(safe);
         int extra = 0;
         if (c > 0) {
@@ -344,16 +356,22 @@ template <int C> int bishops_of() {
 
         m += bit_count(a2 & center16) + bit_count(a2 & center4);
         if (cls < 3 && row <= 3) m *= 2;
-        mobility<C>() += m;
+        mob += m;
 
-        v += bishop_attack_bonus[std::min(bit_count(men<E>() & a2), 4)];
-        if (pawn_count <= 10) v += 3 * cls;
+        v += bishop_attack_bonus[std::min(bit_count(their_men & a2), 4)];
+        v += few_pawns;
         v += pin_test<C>(sq, 3);
-        if (cls == 3) v += pawns_on_both_wings<C>() ? 5 : -5;
+        v += wings;
 
         total += v;
         if (m + v <= 0) deficit += m + v - 1;
     }
+    attacker_count<C>() += bit_count(bishops<C>());
+    attacks<C>() |= all;
+    piece_attacks<C>() |= all;
+    mobility<C>() += mob;
+    king_attack<C>() += ka;
+    king_defence<C>() += kd;
 
     if (bit_count(bishops<C>()) >= 2) {
         int b = bishop_pair[bit_count((white_pawns | black_pawns) & center16)];
@@ -378,7 +396,9 @@ template <int C> int bishops_of() {
 
 }  // namespace
 
-int32_t eval_white_knights() { return knights_of<W>(); }
-int32_t eval_black_knights() { return knights_of<B>(); }
-int32_t eval_white_bishops() { return bishops_of<W>(); }
-int32_t eval_black_bishops() { return bishops_of<B>(); }
+// Without the pieces a term is 0 and touches nothing: the test comes before
+// the set-up of the out-of-line body.
+int32_t eval_white_knights() { return white_knights ? knights_of<W>() : 0; }
+int32_t eval_black_knights() { return black_knights ? knights_of<B>() : 0; }
+int32_t eval_white_bishops() { return white_bishops ? bishops_of<W>() : 0; }
+int32_t eval_black_bishops() { return black_bishops ? bishops_of<B>() : 0; }

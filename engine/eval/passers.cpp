@@ -97,7 +97,7 @@ template <int C> bool knight_in_time(int s) {
     const int up = fwd<C>();
     const int K = king<C>();
     const uint64_t notk = ~square_bit(K);
-    const uint64_t safe = (~attacks<C>() | (attacks<E>() & ~pe_pawn_attacks<C>(pawn_entry_ptr))) &
+    const uint64_t safe = (~attacks<C>() | (attacks<E>() & ~pawn_cover<C>())) &
                           ~(men<E>() & ~knights<E>()) & notk;
     const uint64_t nk = knight_attacks[K];
     int x = queening_square<C>(s);
@@ -432,7 +432,7 @@ bool queen_would_attack(int q, int k, int own_pawn) {
     if (!(queen_rays[q] & square_bit(k))) return false;
     if ((bishop_attacks_of(q) | rank_attacks_of(q)) & square_bit(k)) return true;
     const uint64_t r90 = occupied_r90 & ~set_r90[own_pawn];
-    return (file_attacks[q][(r90 >> (8 * (q & 7))) & 255] & square_bit(k)) != 0;
+    return (file_attacks[q][(r90 >> (8 * (q & 7) + 1)) & 63] & square_bit(k)) != 0;
 }
 
 // Pawn ending in which E has no pawns; C owns the pawns. White's view of C.
@@ -556,6 +556,12 @@ int race(int score) {
 }  // namespace
 
 int32_t eval_passed_pawns() {
+    // Without a passer or a candidate on the board every term below is 0.
+    {
+        const PawnEntry* e = pawn_entry_ptr;
+        if (!(e->passed_files_white | e->passed_files_black | e->candidate_files_white | e->candidate_files_black))
+            return 0;
+    }
     if (white_piece_material == 0 && black_piece_material == 0) {
         if (!black_pawns && white_pawns) return pawn_ending<W>();
         if (!white_pawns && black_pawns) return -pawn_ending<B>();

@@ -84,61 +84,78 @@ template <int C> int pawns_of() {
     const int up = fwd<C>();
     const int ek = king<E>(), ok = king<C>();
     int S = 0, Wk = 0;
-    for (uint64_t pp = pawns<C>(); pp;) {
-        const int s = pop_lsb(pp);
+    // Pawns on the first or last rank stand only in set-ups play never
+    // reaches; they score nothing here.
+    const uint64_t pp = pawns<C>() & ~(rank_mask[0] | rank_mask[7]);
+    // The sum depends on the pawns and the class alone, so the pawn entry
+    // keeps it for the next evaluation with the same class.
+    uint8_t& pst_class = C == W ? e->pst_class_white : e->pst_class_black;
+    int16_t& pst_sum = C == W ? e->pst_sum_white : e->pst_sum_black;
+    if (pst_class != cls + 1) {
+        int sum = 0;
+        for (uint64_t p = pp; p;) sum += pawn_pst[cls][rel<C>(pop_lsb(p))];
+        pst_sum = int16_t(sum);
+        pst_class = uint8_t(cls + 1);
+    }
+    S += pst_sum;
+
+    // Pawns that hit the squares around the enemy king; f6 against a
+    // castled king with f7 still home counts twice.
+    const uint64_t at_king = pp & pawn_attack_set<E>(king_attacks[ek]);
+    if (at_king) {
+        king_attack<C>() += 2 * bit_count(at_king);
+        const int fek = rel<C>(ek);
+        if ((at_king & square_bit(rel<C>(21))) && (fek == 5 || fek == 6 || fek == 7) &&
+            (pawns<E>() & square_bit(rel<C>(13))))
+            king_attack<C>() += 2;
+    }
+
+    // Free to push, or free to take.
+    const uint64_t free = pp & (~step_back<C>(occupied) | pawn_attack_set<E>(men<E>()));
+    S += bit_count(free) * free_pawn_value[cls];
+    blocked_pawns<C>() |= pp & ~free;
+
+    // Rammed pawns with a neighbour beside them on either side.
+    const uint64_t rammed = pp & step_back<C>(pawns<E>());
+    if (rammed)
+        S += 10 * (bit_count(rammed & ((pawns<C>() & ~file_h_set) << 1)) +
+                   bit_count(rammed & ((pawns<C>() & ~file_a_set) >> 1)));
+
+    for (uint64_t pw = pp & e->weak_pawns; pw;) {
+        const int s = pop_lsb(pw);
         const int fs = rel<C>(s);
         const int row = fs >> 3, file = s & 7;
-        if (row == 0 || row == 7) continue;
         const int stop = s + up;
-        S += pawn_pst[cls][fs];
+        const bool home = row == 6;
+        const bool near = row == 5 || row == 6;
+        const bool unsupported_step =
+            home && !((file > 0 && (pawns<C>() & square_bit(stop - 1))) ||
+                      (file < 7 && (pawns<C>() & square_bit(stop + 1))));
+        int n = 0;
+        if (row >= 2) n = bit_count(pawn_attacks_from<C>(stop) & pawns<E>());
+        if (unsupported_step) n = std::max(n, bit_count(pawn_attacks_from<C>(stop + up) & pawns<E>()));
 
-        if (pawn_attacks_from<C>(s) & king_attacks[ek]) {
-            king_attack<C>() += 2;
-            // f6 against a castled king with f7 still home.
-            const int fek = rel<C>(ek);
-            if (fs == 21 && (fek == 5 || fek == 6 || fek == 7) && (pawns<E>() & square_bit(rel<C>(13))))
-                king_attack<C>() += 2;
-        }
-
-        // Free to push, or free to take.
-        if (!(occupied & square_bit(stop)) || (pawn_attacks_from<C>(s) & men<E>()))
-            S += free_pawn_value[cls];
-        else
-            blocked_pawns<C>() |= square_bit(s);
-
-        if (pawns<E>() & square_bit(stop)) {
-            if (file > 0 && (pawns<C>() & square_bit(s - 1))) S += 10;
-            if (file < 7 && (pawns<C>() & square_bit(s + 1))) S += 10;
-        }
-
-        if (e->weak_pawns & square_bit(s)) {
-            const bool home = row == 6;
-            const bool near = row == 5 || row == 6;
-            const bool unsupported_step =
-                home && !((file > 0 && (pawns<C>() & square_bit(stop - 1))) ||
-                          (file < 7 && (pawns<C>() & square_bit(stop + 1))));
-            int n = 0;
-            if (row >= 2) n = bit_count(pawn_attacks_from<C>(stop) & pawns<E>());
-            if (unsupported_step) n = std::max(n, bit_count(pawn_attacks_from<C>(stop + up) & pawns<E>()));
-
-            if (!(pawns<E>() & front_span<C>(s)) && (rooks<E>() | queens<E>())) Wk -= 4;
-            if (n == 2) {
-                Wk -= near ? 21 : 14;
-            } else {
-                const int m = 2 * n;
-                if (board[stop] != 0) {
-                    Wk -= blockade_cost<C>(stop, m, near, false);
-                } else if (enemy_may_take<C>(stop) && see_capture(s, stop, 0) < -50) {
-                    Wk -= 8 + m + (near ? 4 : 0);
-                } else if (unsupported_step) {
-                    const int q = stop + up;
-                    if (board[q] != 0) Wk -= blockade_cost<C>(q, m, near, true);
-                    else if (enemy_may_take<C>(q) && see_capture(s, q, 0) < -50) Wk -= 12 + m;
-                }
+        if (!(pawns<E>() & front_span<C>(s)) && (rooks<E>() | queens<E>())) Wk -= 4;
+        if (n == 2) {
+            Wk -= near ? 21 : 14;
+        } else {
+            const int m = 2 * n;
+            if (board[stop] != 0) {
+                Wk -= blockade_cost<C>(stop, m, near, false);
+            } else if (enemy_may_take<C>(stop) && see_capture(s, stop, 0) < -50) {
+                Wk -= 8 + m + (near ? 4 : 0);
+            } else if (unsupported_step) {
+                const int q = stop + up;
+                if (board[q] != 0) Wk -= blockade_cost<C>(q, m, near, true);
+                else if (enemy_may_take<C>(q) && see_capture(s, q, 0) < -50) Wk -= 12 + m;
             }
         }
+    }
 
-        if (piece_mat<C>() == 0 && !(pawn_attacks_from<E>(s) & pawns<C>())) {
+    // Without pieces, an unguarded pawn the enemy king reaches first.
+    if (piece_mat<C>() == 0) {
+        for (uint64_t p = pp & ~pawn_attack_set<C>(pawns<C>()); p;) {
+            const int s = pop_lsb(p);
             if (distance[ok][s] > distance[ek][s] + (to_move<C>() ? 1 : 0)) S -= 9;
         }
     }

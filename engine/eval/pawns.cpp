@@ -39,21 +39,13 @@ template <int C> int build_pawn_side() {
     const int up = fwd<C>();
     int score = 0;
 
-    uint64_t att = 0;
-    for (uint64_t p = own; p;) att |= pawn_attacks_from<C>(pop_lsb(p));
-    if (C == W) e->pawn_attacks_white = att;
-    else e->pawn_attacks_black = att;
+    const uint64_t att = pawn_attack_set<C>(own);
 
-    // Pawns whose way forward is covered by a neighbour.
-    for (uint64_t p = own; p;) {
-        int s = pop_lsb(p);
-        int stop = s + up;
-        if (stop < 0 || stop > 63) continue;
-        if (att & square_bit(stop)) {
-            score++;
-            if (rrow<C>(stop) <= 2) score++;
-        }
-    }
+    // Pawns whose way forward is covered by a neighbour, twice from the
+    // colour's fifth rank on (stop squares on its sixth rank or beyond).
+    const uint64_t covered = own & step_back<C>(att);
+    constexpr uint64_t far_half = C == W ? 0x00000000FFFFFFFFull : 0xFFFFFFFF00000000ull;
+    score += bit_count(covered) + bit_count(covered & far_half);
 
     uint64_t passer_squares = ~uint64_t(0);
     for (uint64_t p = own; p;) {
@@ -87,7 +79,6 @@ template <int C> int build_pawn_side() {
                 score += backward_penalty[rel<C>(s)];
                 pe_weak_halfopen<C>(e) |= b;
             }
-            e->backward_pawns |= square_bit(s);
             e->weak_pawns |= square_bit(s);
         }
 
@@ -132,7 +123,6 @@ template <int C> int build_pawn_side() {
         }
     }
     uint8_t passed = pe_passed<C>(e);
-    pe_connected<C>(e) = uint8_t(passed & ((passed << 1) | (passed >> 1)));
     pe_majority<C>(e) &= uint8_t(~(passed | (passed >> 1)));
     pe_passer_squares<C>(e) = passer_squares;
     return score;

@@ -18,7 +18,7 @@ template <int C> int32_t file_shelter(int file) {
     const int ksq = king<C>();
     const int up = fwd<C>();
     const uint64_t own = pawns<C>(), enemy = pawns<E>();
-    const uint64_t own_att = pe_pawn_attacks<C>(e);
+    const uint64_t own_att = pawn_cover<C>();
     const int r = (ksq & 56) | file;
     auto own_on = [&](int n) { int q = r + n * up; return on_board(q) && (own & square_bit(q)); };
     auto enemy_on = [&](int q) { return on_board(q) && (enemy & square_bit(q)); };

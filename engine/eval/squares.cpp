@@ -22,16 +22,8 @@ int group_count(uint64_t group, int sq) {
 }  // namespace
 
 int32_t attack_balance(int sq) {
-    int w = 0, b = 0;
-    int f = sq & 7;
-    if (f > 0) {
-        if (sq - 9 >= 0 && board[sq - 9] == -1) b++;
-        if (sq + 7 < 64 && board[sq + 7] == 1) w++;
-    }
-    if (f < 7) {
-        if (sq - 7 >= 0 && board[sq - 7] == -1) b++;
-        if (sq + 9 < 64 && board[sq + 9] == 1) w++;
-    }
+    int w = bit_count(black_pawn_attacks[sq] & white_pawns);
+    int b = bit_count(white_pawn_attacks[sq] & black_pawns);
     w += bit_count(white_knights & knight_attacks[sq]);
     b += bit_count(black_knights & knight_attacks[sq]);
     if (white_king_sq >= 0 && (king_attacks[sq] & square_bit(white_king_sq))) w++;

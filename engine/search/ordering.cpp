@@ -32,24 +32,43 @@ void compute_enemy_pawn_attacks()
     enemy_pawn_attacks = pawn_attack_set(xside);
 }
 
-static const int32_t (*square_table(int32_t type))[64]
-{
-    switch (type) {
-    case 1: return pawn_pst;
-    case 2: return knight_pst;
-    case 3: return bishop_pst;
-    case 4: return rook_pst;
-    case 5: return queen_pst;
-    default: return king_pst;
-    }
-}
+// Piece-square tables by piece type; 0 never moves and shares the king's.
+static const int32_t (*const square_tables[7])[64] = {king_pst,  pawn_pst,  knight_pst, bishop_pst,
+                                                      rook_pst,  queen_pst, king_pst};
 
 static int32_t (*history_of(int32_t colour))[64]
 {
     return colour > 0 ? white_history : black_history;
 }
 
-void score_move(MoveEntry* entry)
+namespace {
+
+// What scoring reads besides the move, looked up once for all moves of a ply.
+// Killers that do not apply are no_move, which matches no generated move.
+struct PlyScoring {
+    EngineMove mate_killer, killer0, killer1, old_killer0, old_killer1;
+    int32_t (*history)[64];
+    int32_t phase;
+    int mirror;
+    uint64_t pawn_attacked;
+};
+
+PlyScoring ply_scoring()
+{
+    PlyScoring c;
+    c.mate_killer = mate_killer[ply];
+    c.killer0 = killers[ply][0];
+    c.killer1 = killers[ply][1];
+    c.old_killer0 = ply > 2 ? killers[ply - 2][0] : no_move;
+    c.old_killer1 = ply > 2 ? killers[ply - 2][1] : no_move;
+    c.history = history_of(side);
+    c.phase = side > 0 ? black_phase : white_phase;
+    c.mirror = side > 0 ? 0 : 56;
+    c.pawn_attacked = enemy_pawn_attacks;
+    return c;
+}
+
+inline void score_with(const PlyScoring& c, MoveEntry* entry)
 {
     const EngineMove m = entry->move;
     const int from = move_from(m), to = move_to(m);
@@ -71,54 +90,51 @@ void score_move(MoveEntry* entry)
         entry->score = c + (piece_value[victim] >> 2);
         return;
     }
-    if (m == mate_killer[ply]) {
-        entry->score = 0x6000000;
-        return;
+    int32_t score;
+    if (m == c.mate_killer) {
+        score = 0x6000000;
+    } else if (m == c.killer0) {
+        score = 0x2000000;
+    } else if (m == c.killer1) {
+        score = 0x1800000;
+    } else if (m == c.old_killer0) {
+        score = 0xFFFFF6;
+    } else if (m == c.old_killer1) {
+        score = 0xFFFFEC;
+    } else if (flags & mf_castle) {
+        score = 0x800000;
+    } else {
+        const int32_t type = std::abs(board[from]);
+        score = 0x10000;
+        if (type > 1) {
+            // A piece stepping onto a pawn-attacked square is likely lost; one
+            // that stands attacked by a pawn should move.
+            if (c.pawn_attacked & square_bit(to))
+                score = 0x10000 - piece_value[type];
+            if (c.pawn_attacked & square_bit(from))
+                score += piece_value[type] + 0x20000;
+        }
+        score += c.history[from][to];
+        const int32_t* pst = square_tables[type][c.phase];
+        score += 2 * (pst[to ^ c.mirror] - pst[from ^ c.mirror]);
     }
-    if (m == killers[ply][0]) {
-        entry->score = 0x2000000;
-        return;
-    }
-    if (m == killers[ply][1]) {
-        entry->score = 0x1800000;
-        return;
-    }
-    if (ply > 2 && m == killers[ply - 2][0]) {
-        entry->score = 0xFFFFF6;
-        return;
-    }
-    if (ply > 2 && m == killers[ply - 2][1]) {
-        entry->score = 0xFFFFEC;
-        return;
-    }
-    if (flags & mf_castle) {
-        entry->score = 0x800000;
-        return;
-    }
-
-    const int32_t type = std::abs(board[from]);
-    int32_t score = 0x10000;
-    if (type > 1) {
-        // A piece stepping onto a pawn-attacked square is likely lost; one
-        // that stands attacked by a pawn should move.
-        if (enemy_pawn_attacks & square_bit(to))
-            score = 0x10000 - piece_value[type];
-        if (enemy_pawn_attacks & square_bit(from))
-            score += piece_value[type] + 0x20000;
-    }
-    score += history_of(side)[from][to];
-    const int32_t phase = side > 0 ? black_phase : white_phase;
-    const int mirror = side > 0 ? 0 : 56;
-    const int32_t* pst = square_table(type)[phase];
-    score += 2 * (pst[to ^ mirror] - pst[from ^ mirror]);
     entry->score = score;
+}
+
+}  // namespace
+
+void score_move(MoveEntry* entry)
+{
+    score_with(ply_scoring(), entry);
 }
 
 void score_ply_moves()
 {
     compute_enemy_pawn_attacks();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; i++)
-        score_move(&move_stack[i]);
+    const PlyScoring c = ply_scoring();
+    const int end = first_move[ply + 1];
+    for (int i = first_move[ply]; i < end; i++)
+        score_with(c, &move_stack[i]);
 }
 
 static int find_ply_move(EngineMove m)
@@ -132,9 +148,12 @@ static int find_ply_move(EngineMove m)
 void bring_best_forward(int i, int end)
 {
     int best = i;
+    int32_t best_score = move_stack[i].score;
     for (int j = i + 1; j < end; j++)
-        if (move_stack[j].score > move_stack[best].score)
+        if (move_stack[j].score > best_score) {
+            best_score = move_stack[j].score;
             best = j;
+        }
     if (best != i) {
         MoveEntry t = move_stack[i];
         move_stack[i] = move_stack[best];
@@ -212,7 +231,8 @@ EngineMove next_move(int32_t* score, int32_t alpha, int32_t beta, int32_t depth)
     while (first_move[p + 1] > first_move[p]) {
         int best = -1;
         int32_t best_score = -1000000000;
-        for (int i = first_move[p]; i < first_move[p + 1]; i++)
+        const int end = first_move[p + 1];
+        for (int i = first_move[p]; i < end; i++)
             if (move_stack[i].score > best_score) {
                 best_score = move_stack[i].score;
                 best = i;

@@ -132,7 +132,15 @@ bool push_survives_exchange(EngineMove m)
 
 void prefetch_children(int p)
 {
+    // In check, the moves of other men that makemove will refuse at once need
+    // no table lines.
+    const int king_sq = side > 0 ? white_king_sq : black_king_sq;
+    const uint64_t targets =
+        in_check && king_sq >= 0 ? evasion_squares(king_sq, side > 0) : ~uint64_t(0);
     for (int i = first_move[p]; i < first_move[p + 1]; i++) {
+        if (!(targets & square_bit(move_to(move_stack[i].move))) &&
+            move_from(move_stack[i].move) != king_sq)
+            continue;
         uint64_t key;
         key_after_move(move_stack[i].move, key);
         tt_prefetch(key, xside);
@@ -433,7 +441,12 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     // the node is a leaf instead.
     if (moves_dropped)
         return evaluate();
-    prefetch_children(p);
+    // The table's move is searched first and often cuts the node by itself:
+    // the other children are loaded only once it has not, unless the
+    // transposition cutoffs below look them all up first.
+    bool children_pending = node_hash_move != no_move && !(depth >= etcmindepth && node_type[p] == 2);
+    if (!children_pending)
+        prefetch_children(p);
     int32_t one_reply = 0;
     if (in_check) {
         int keep = first_move[p];
@@ -536,7 +549,13 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t verify)
     const int32_t node_check = in_check;
     int32_t mscore = 0;
     EngineMove m;
-    while ((m = next_move(&mscore, alpha, beta, depth)) != no_move) {
+    for (;;) {
+        if (children_pending && tried == 1) {
+            prefetch_children(p);
+            children_pending = false;
+        }
+        if ((m = next_move(&mscore, alpha, beta, depth)) == no_move)
+            break;
         tried++;
         const int32_t gives_check = in_check;
         bool check_extended = false;

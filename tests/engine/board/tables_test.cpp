@@ -33,8 +33,8 @@ TEST(Bits, ScansAgreeWithTheDeBruijnTableOnBothHalves)
 TEST(Tables, LinesPawnSquaresAndDistances)
 {
     init_board_once();
-    // Rook on d4 with men on b4 and f4: bit f of the rank occupancy is file f.
-    EXPECT_EQ(rank_attacks[sq("d4")][(1 << 1) | (1 << 5)], bits({"b4", "c4", "e4", "f4"}));
+    // Rook on d4 with men on b4 and f4: bit f - 1 of the inner occupancy is file f.
+    EXPECT_EQ(rank_attacks[sq("d4")][(1 << 0) | (1 << 4)], bits({"b4", "c4", "e4", "f4"}));
     EXPECT_EQ(between[sq("a1")][sq("h8")], bits({"b2", "c3", "d4", "e5", "f6", "g7"}));
     EXPECT_EQ(between[sq("a1")][sq("b3")], 0u);
     EXPECT_EQ(between[sq("e4")][sq("e5")], 0u);
@@ -68,19 +68,48 @@ TEST(Tables, TurnedLookupsMatchAWalk)
     EXPECT_EQ(r90_map[sq("a1")], 0);
     EXPECT_EQ(r90_map[sq("h8")], 63);
 
-    set_position("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+    // Crowded boards too: on a short diagonal the lookup's index takes in bits
+    // of the next diagonal, which must not count.
+    static const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+        "rn1qkb1r/pbpp1ppp/1p2pn2/8/2PP4/P1N1P3/1P3PPP/R1BQKBNR b KQkq -",
+    };
     static const int steps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-    for (int q = 0; q < 64; q++) {
-        uint64_t walked = 0;
-        for (auto [dr, df] : steps)
-            for (int r = q / 8 + dr, f = q % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8;
-                 r += dr, f += df) {
-                walked |= square_bit(8 * r + f);
-                if (board[8 * r + f])
-                    break;
-            }
-        EXPECT_EQ(queen_attacks_of(q), walked) << q;
+    for (const char* fen : fens) {
+        set_position(fen);
+        for (int q = 0; q < 64; q++) {
+            uint64_t walked = 0;
+            for (auto [dr, df] : steps)
+                for (int r = q / 8 + dr, f = q % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8;
+                     r += dr, f += df) {
+                    walked |= square_bit(8 * r + f);
+                    if (board[8 * r + f])
+                        break;
+                }
+            EXPECT_EQ(queen_attacks_of(q), walked) << fen << " " << q;
+        }
     }
+}
+
+// The rays by direction agree with the line tables: from a through b the ray
+// runs on past b, and the line through both is that ray and the one opposite.
+TEST(Tables, RaysByDirectionMatchTheLines)
+{
+    init_board_once();
+    EXPECT_EQ(line_direction[sq("d4")][sq("f6")], 2);
+    EXPECT_EQ(ray_toward[sq("e4")][1], bits({"e5", "e6", "e7", "e8"}));
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) {
+            const int d = line_direction[a][b];
+            if (!(queen_rays[a] & square_bit(b))) {
+                EXPECT_EQ(d, -1) << a << " " << b;
+                continue;
+            }
+            ASSERT_GE(d, 0) << a << " " << b;
+            EXPECT_EQ(ray_toward[a][d], between[a][b] | square_bit(b) | ray_toward[b][d]) << a << " " << b;
+            EXPECT_EQ(beyond[a][b], ray_toward[b][d] | ray_toward[a][7 - d]) << a << " " << b;
+        }
 }
 
 TEST(Keys, FixedGeneratorAndKnownKeys)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/board/board.h"
+#include "engine/eval/colour.h"
 #include "engine/eval/eval.h"
 #include "eval_support.h"
 
@@ -79,5 +80,19 @@ TEST(PawnTerms, AttackPointsAgainstTheKing)
         EXPECT_EQ(added_by(c.fen, eval_white_pawns, white_king_attack), c.points) << c.fen;
         const std::string flipped = flip_fen(c.fen);
         EXPECT_EQ(added_by(flipped.c_str(), eval_black_pawns, black_king_attack), c.points) << flipped;
+    }
+}
+
+// The evaluation forms pawn attacks and stop squares of whole sets by shifts;
+// they must agree with the per-square tables on every square, edges included.
+TEST(PawnSets, ShiftsAgreeWithTheSquareTables)
+{
+    set_position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    for (int sq = 0; sq < 64; sq++) {
+        const uint64_t b = uint64_t(1) << sq;
+        EXPECT_EQ(evc::pawn_attack_set<evc::W>(b), white_pawn_attacks[sq]) << sq;
+        EXPECT_EQ(evc::pawn_attack_set<evc::B>(b), black_pawn_attacks[sq]) << sq;
+        EXPECT_EQ(evc::step_back<evc::W>(b), sq < 56 ? uint64_t(1) << (sq + 8) : 0) << sq;
+        EXPECT_EQ(evc::step_back<evc::B>(b), sq >= 8 ? uint64_t(1) << (sq - 8) : 0) << sq;
     }
 }
