@@ -167,6 +167,16 @@ void takeback();
 
 // ---------------------------------------------------------- attacks
 
+constexpr uint64_t file_a_squares = 0x0101010101010101ULL;
+constexpr uint64_t file_h_squares = file_a_squares << 7;
+
+// The squares that pawns of one colour standing on the squares of b attack.
+constexpr uint64_t pawn_attack_set(uint64_t b, bool white)
+{
+    return white ? ((b & ~file_a_squares) >> 9) | ((b & ~file_h_squares) >> 7)
+                 : ((b & ~file_a_squares) << 7) | ((b & ~file_h_squares) << 9);
+}
+
 inline uint64_t rank_attacks_of(int q)
 {
     return rank_attacks[q][(occupied >> (8 * (q >> 3) + 1)) & 63];

@@ -3,6 +3,7 @@
 // moves that change material, materials and classes) in the game-stack
 // record, so takeback copies those back and only undoes the men on the board.
 #include "engine/board/board.h"
+#include "engine/board/see.h"
 #include "engine/control/print.h"
 #include "engine/eval/values.h"
 
@@ -178,18 +179,9 @@ int make_castle(EngineMove move, GameStackEntry& r)
 
 uint64_t evasion_squares(int k, bool white)
 {
-    const int enemy_king = white ? black_king_sq : white_king_sq;
-    const uint64_t queens = white ? black_queens : white_queens;
-    const uint64_t diagonal = (white ? black_bishops : white_bishops) | queens;
-    const uint64_t straight = (white ? black_rooks : white_rooks) | queens;
-    uint64_t checkers = ((white ? black_knights : white_knights) & knight_attacks[k]) |
-                        (white ? black_pawns & white_pawn_attacks[k] : white_pawns & black_pawn_attacks[k]);
-    if (enemy_king >= 0)
-        checkers |= king_attacks[k] & square_bit(enemy_king);
-    if (bishop_rays[k] & diagonal)
-        checkers |= bishop_attacks_of(k) & diagonal;
-    if (rook_rays[k] & straight)
-        checkers |= rook_attacks_of(k) & straight;
+    uint64_t checkers;
+    attackers_of(k, &checkers);
+    checkers &= white ? black_men : white_men;
     if (checkers == 0)
         return ~uint64_t(0);
     if (checkers & (checkers - 1))

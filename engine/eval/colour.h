@@ -53,16 +53,10 @@ template <int C> inline uint64_t rows_behind(int sq) { return C == W ? ranks_bel
 // Rank masks by the colour's rank number 1..8.
 template <int C> inline uint64_t rank_n(int n) { return C == W ? rank_mask[8 - n] : rank_mask[n - 1]; }
 
-constexpr uint64_t file_a_set = 0x0101010101010101ull;
-constexpr uint64_t file_h_set = file_a_set << 7;
-
 // The squares that pawns of colour C on the squares of b attack: the union of
 // pawn_attacks_from<C> over b, formed by shifts. A C pawn on s attacks a
 // square of b exactly when s is in pawn_attack_set<1 - C>(b).
-template <int C> constexpr uint64_t pawn_attack_set(uint64_t b) {
-    return C == W ? ((b & ~file_a_set) >> 9) | ((b & ~file_h_set) >> 7)
-                  : ((b & ~file_a_set) << 7) | ((b & ~file_h_set) << 9);
-}
+template <int C> constexpr uint64_t pawn_attack_set(uint64_t b) { return ::pawn_attack_set(b, C == W); }
 // The squares one step behind those of b as C sees the board: where the
 // pawns of C stand whose stop squares are in b.
 template <int C> constexpr uint64_t step_back(uint64_t b) { return C == W ? b << 8 : b >> 8; }

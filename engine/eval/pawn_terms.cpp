@@ -118,8 +118,8 @@ template <int C> int pawns_of() {
     // Rammed pawns with a neighbour beside them on either side.
     const uint64_t rammed = pp & step_back<C>(pawns<E>());
     if (rammed)
-        S += 10 * (bit_count(rammed & ((pawns<C>() & ~file_h_set) << 1)) +
-                   bit_count(rammed & ((pawns<C>() & ~file_a_set) >> 1)));
+        S += 10 * (bit_count(rammed & ((pawns<C>() & ~file_h_squares) << 1)) +
+                   bit_count(rammed & ((pawns<C>() & ~file_a_squares) >> 1)));
 
     for (uint64_t pw = pp & e->weak_pawns; pw;) {
         const int s = pop_lsb(pw);

@@ -16,20 +16,9 @@ int32_t move_stage[max_ply];
 int32_t moves_scored[max_ply];
 uint64_t enemy_pawn_attacks;
 
-constexpr uint64_t file_a = 0x0101010101010101ULL;
-constexpr uint64_t file_h = 0x8080808080808080ULL;
-
-// Squares that the pawns of the given colour attack.
-static uint64_t pawn_attack_set(int32_t colour)
-{
-    if (colour > 0)
-        return ((white_pawns & ~file_h) >> 7) | ((white_pawns & ~file_a) >> 9);
-    return ((black_pawns & ~file_a) << 7) | ((black_pawns & ~file_h) << 9);
-}
-
 void compute_enemy_pawn_attacks()
 {
-    enemy_pawn_attacks = pawn_attack_set(xside);
+    enemy_pawn_attacks = xside > 0 ? pawn_attack_set(white_pawns, true) : pawn_attack_set(black_pawns, false);
 }
 
 // Piece-square tables by piece type; 0 never moves and shares the king's.

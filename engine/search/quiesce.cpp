@@ -15,19 +15,6 @@
 
 int32_t qsearch_root_ply;
 
-constexpr uint64_t file_a = 0x0101010101010101ULL;
-constexpr uint64_t file_h = 0x8080808080808080ULL;
-
-static uint64_t white_pawn_attack_set()
-{
-    return ((white_pawns & ~file_h) >> 7) | ((white_pawns & ~file_a) >> 9);
-}
-
-static uint64_t black_pawn_attack_set()
-{
-    return ((black_pawns & ~file_a) << 7) | ((black_pawns & ~file_h) << 9);
-}
-
 static uint64_t king_area(int sq)
 {
     return sq >= 0 ? king_attacks[sq] : 0;
@@ -39,12 +26,12 @@ static bool pawn_en_prise()
     uint64_t own, attacked, defended;
     if (side > 0) {
         own = white_pawns;
-        attacked = black_pawn_attack_set() | king_area(black_king_sq);
-        defended = white_pawn_attack_set() | king_area(white_king_sq);
+        attacked = pawn_attack_set(black_pawns, false) | king_area(black_king_sq);
+        defended = pawn_attack_set(white_pawns, true) | king_area(white_king_sq);
     } else {
         own = black_pawns;
-        attacked = white_pawn_attack_set() | king_area(white_king_sq);
-        defended = black_pawn_attack_set() | king_area(black_king_sq);
+        attacked = pawn_attack_set(white_pawns, true) | king_area(white_king_sq);
+        defended = pawn_attack_set(black_pawns, false) | king_area(black_king_sq);
     }
     return (own & attacked & ~defended) != 0;
 }
