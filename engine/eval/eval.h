@@ -180,11 +180,12 @@ struct alignas(64) PawnEntry {
     uint8_t weak_halfopen_white;
     uint8_t black_only_files;
     uint8_t white_only_files;
-    // The pawns' square-table sum of each colour against one class of the
-    // opponent, kept on first use by the full evaluation; the class is
-    // stored plus 1, so that 0 marks no sum yet.
-    uint8_t pst_class_white, pst_class_black;
-    int16_t pst_sum_white, pst_sum_black;
+    // The terms of each colour's pawns that depend on one class of the
+    // opponent and the pawns alone (square tables, rams, doubled files),
+    // kept on first use by the full evaluation; the class is stored plus 1,
+    // so that 0 marks no sum yet.
+    uint8_t sum_class_white, sum_class_black;
+    int16_t class_sum_white, class_sum_black;
 };
 static_assert(sizeof(PawnEntry) == 64, "a pawn entry fills one cache line");
 

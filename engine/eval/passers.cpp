@@ -600,12 +600,17 @@ int32_t eval_passed_pawns() {
         }
     }
 
+    // Only the files of passers and candidates gather values; the rest hold 0.
     int mW = 0, sW = 0, mB = 0, sB = 0;
-    for (int f = 0; f < 8; f++) {
-        mW = std::max(mW, rec[W].acc[f]);
-        sW += rec[W].acc[f];
-        mB = std::max(mB, rec[B].acc[f]);
-        sB += rec[B].acc[f];
+    for (unsigned m = e->passed_files_white | e->candidate_files_white; m; m &= m - 1) {
+        const int v = rec[W].acc[std::countr_zero(m)];
+        mW = std::max(mW, v);
+        sW += v;
+    }
+    for (unsigned m = e->passed_files_black | e->candidate_files_black; m; m &= m - 1) {
+        const int v = rec[B].acc[std::countr_zero(m)];
+        mB = std::max(mB, v);
+        sB += v;
     }
     if (mW + mB > 0) {
         int x = mW > mB ? mW + sW - mB : mW == mB ? sW - sB : mW - mB - sB;

@@ -185,13 +185,13 @@ int32_t eval_pawns() {
         pawn_scratch.outside_passers = uint8_t(outside_flags<W>() | outside_flags<B>());
     pawn_scratch.shelter_white = scaled_shelter(king_shelter_white(white_king_sq));
     pawn_scratch.shelter_black = scaled_shelter(king_shelter_black(black_king_sq));
-    if (slot) {
-        *slot = pawn_scratch;
-        slot->key = pawn_key;
-        slot->valid = 1;
-    }
     pawn_scratch.key = pawn_key;
     pawn_scratch.valid = 1;
+    if (slot) {
+        // The terms kept on first use then land in the table.
+        *slot = pawn_scratch;
+        pawn_entry_ptr = slot;
+    }
     return pawn_scratch.score;
 }
 

@@ -277,10 +277,14 @@ int32_t can_win() {
     if (wpm <= Bv && wp == 0) bits &= ~1;
     if (bpm <= Bv && bp == 0) bits &= ~2;
 
-    int r = queen_vs_pawn<W>(bits);
-    if (r >= 0) return r;
-    r = queen_vs_pawn<B>(bits);
-    if (r >= 0) return r;
+    // Queen against pawn needs one side without pieces; most positions
+    // have pieces on both.
+    if (wpm == 0 || bpm == 0) {
+        int r = queen_vs_pawn<W>(bits);
+        if (r >= 0) return r;
+        r = queen_vs_pawn<B>(bits);
+        if (r >= 0) return r;
+    }
 
     if (wpm >= Qv || bpm >= Qv) return bits;
     if (piece_count[8] + 2 * (piece_count[9] + piece_count[10]) > 2 && wp > 0) return bits;
