@@ -36,6 +36,10 @@ struct Records {
 };
 Records rec[2];
 
+// x / 2^j rounded toward zero, as the division operator does, without the
+// processor's slow divide.
+inline int div_pow2(int x, int j) { return (x + ((x >> 31) & ((1 << j) - 1))) >> j; }
+
 template <int C> inline int queening_square(int s) { return C == W ? (s & 7) : 56 + (s & 7); }
 template <int C> inline uint64_t room() { return king_flight<C>() | square_bit(king<C>()); }
 template <int C> inline int moving() { return to_move<C>() ? 1 : 0; }
@@ -237,21 +241,22 @@ template <int C> void loop_enemy_pieces() {
             int p = 0;
             int q = s + up;
             if (r == 6 && !(occupied & square_bit(q))) q += up;
-            int k = 2;
+            // The step's weight halves along the path: 1 / 2^j.
+            int j = 1;
             bool stopped = false;
-            for (;; q += up, k *= 2) {
+            for (;; q += up, j++) {
                 const uint64_t b = square_bit(q);
                 if (men<E>() & b) {
                     if ((attacks<E>() & b) || !(attacks<C>() & b)) {
-                        p += blk / (k / 2);
+                        p += div_pow2(blk, j - 1);
                         stopped = true;
                         break;
                     }
                 } else if (men<C>() & b) {
-                    p += blk / k;
+                    p += div_pow2(blk, j);
                     break;
                 } else if ((attacks<E>() & b) && see_capture(s, q, 0) < 0) {
-                    p += blk / (k / 2);
+                    p += div_pow2(blk, j - 1);
                     stopped = true;
                     break;
                 }
@@ -259,7 +264,7 @@ template <int C> void loop_enemy_pieces() {
                 const bool contested_ok = !(men<E>() & b) && (attacks<E>() & b);
                 if (ours || contested_ok) {
                     const int i = rrow<C>(q);
-                    p += ((passer_base[i] - passer_base[i + 1]) / k * (cls + 1)) / 4;
+                    p += (div_pow2(passer_base[i] - passer_base[i + 1], j) * (cls + 1)) / 4;
                 }
                 if (q == Q) break;
             }
