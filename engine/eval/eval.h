@@ -41,6 +41,10 @@ inline void eval_prefetch(uint64_t key, int32_t side_to_move)
     __builtin_prefetch(e + sizeof(EvalEntry) - 1);
 }
 
+// The eighth and first ranks (a8 is square 0), where no pawn of a played
+// game stands; a constant, so that the tests need no table read.
+constexpr uint64_t back_rank_squares = 0xFF000000000000FFull;
+
 int32_t evaluate();
 int32_t eval_quick();
 void clear_eval_cache();

@@ -69,7 +69,7 @@ EvalEntry* place_eval_cache() {
 // pawn on its first or last rank. The tables of the terms are indexed by king
 // and stop squares, so such a position is scored by its material alone.
 bool position_unplayable() {
-    return white_king_sq < 0 || black_king_sq < 0 || ((white_pawns | black_pawns) & (rank_mask[0] | rank_mask[7]));
+    return white_king_sq < 0 || black_king_sq < 0 || ((white_pawns | black_pawns) & back_rank_squares);
 }
 
 // A king's pawn shelter weighed by the material that can attack it.

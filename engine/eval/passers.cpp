@@ -74,12 +74,13 @@ template <int C> int piece_class() {
 }
 
 template <int C> int support_bonus(int s, int f, int b) {
-    const int up = fwd<C>();
     int v = 0;
-    auto has = [&](int q) { return q >= 0 && q < 64 && (pawns<C>() & square_bit(q)); };
+    // The pawn's square and those just behind and ahead of it; their
+    // neighbours on the files beside it, shifts dropping what leaves the board.
+    const uint64_t x = square_bit(s), column = x | (x << 8) | (x >> 8);
     const bool connected = (pe_connected<C>(pawn_entry_ptr) >> f) & 1;
-    if (f > 0 && (has(s - up - 1) || has(s + up - 1) || has(s - 1))) v += b / 2 + (connected ? b : 0);
-    if (f < 7 && (has(s - up + 1) || has(s + up + 1) || has(s + 1))) v += b / 2 + (connected ? b : 0);
+    if (pawns<C>() & (column >> 1) & ~file_mask[7]) v += b / 2 + (connected ? b : 0);
+    if (pawns<C>() & (column << 1) & ~file_mask[0]) v += b / 2 + (connected ? b : 0);
     return v;
 }
 

@@ -86,7 +86,7 @@ template <int C> int pawns_of() {
     int S = 0, Wk = 0;
     // Pawns on the first or last rank stand only in set-ups play never
     // reaches; they score nothing here.
-    const uint64_t pp = pawns<C>() & ~(rank_mask[0] | rank_mask[7]);
+    const uint64_t pp = pawns<C>() & ~back_rank_squares;
     // The square-table sum, the rams and the doubled files depend on the
     // pawns and the class alone, so the pawn entry keeps their total for the
     // next evaluation with the same class.

@@ -266,7 +266,7 @@ int32_t can_win() {
     const int wpm = white_piece_material, bpm = black_piece_material;
     const int wp = bit_count(white_pawns), bp = bit_count(black_pawns);
 
-    if (!(white_pawns | black_pawns | white_rooks | black_rooks | white_queens | black_queens)) {
+    if (!(white_pawns | black_pawns) && !(white_rooks | black_rooks | white_queens | black_queens)) {
         if (men_count <= 3) return 0;
         if (men_count == 4) {
             if (white_bishops) return (black_knights | black_bishops) ? 0 : 1;
