@@ -1,5 +1,6 @@
 // Pawn structure: everything that depends only on pawns, kings and castling
 // rights is built once per pawn key and kept in the pawn table.
+#include <bit>
 #include <cstring>
 
 #include "engine/eval/colour.h"
@@ -30,6 +31,14 @@ const int32_t backward_penalty[64] = {
 
 namespace {
 
+// The files holding a man of b, one bit per file.
+inline unsigned files_of(uint64_t b) {
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return unsigned(b & 0xFF);
+}
+
 // Builds one colour's half of the scratch entry and returns its score from
 // that colour's view.
 template <int C> int build_pawn_side() {
@@ -47,6 +56,18 @@ template <int C> int build_pawn_side() {
     constexpr uint64_t far_half = C == W ? 0x00000000FFFFFFFFull : 0xFFFFFFFF00000000ull;
     score += bit_count(covered) + bit_count(covered & far_half);
 
+    // The files of the pawns; one off the board's inner ranks stands only in a
+    // set-up play never reaches and marks no file.
+    const unsigned files = files_of(own & ~back_rank_squares);
+    const unsigned own_files = files_of(own), enemy_files = files_of(enemy);
+    pe_pawn_files<C>(e) = uint8_t(files);
+    e->open_files &= uint8_t(~files);
+    pe_only_files<C>(e) = uint8_t(files & ~enemy_files);
+
+    // Only a pawn with an enemy pawn straight ahead or diagonally ahead can
+    // be a candidate; the others skip its tests.
+    const uint64_t may_become_passed = own & (step_back<C>(enemy) | pawn_attack_set<E>(enemy));
+
     uint64_t passer_squares = ~uint64_t(0);
     for (uint64_t p = own; p;) {
         int s = pop_lsb(p);
@@ -56,10 +77,6 @@ template <int C> int build_pawn_side() {
         // A pawn on its first or last rank cannot stand in a real position;
         // such set-ups are scored elsewhere without the pawn table.
         if (r == 0 || r == 7) continue;
-
-        pe_pawn_files<C>(e) |= b;
-        e->open_files &= uint8_t(~b);
-        if (!(enemy & file_mask[f])) pe_only_files<C>(e) |= b;
 
         if (own & front_span<C>(s)) {
             pe_doubled<C>(e) |= b;
@@ -85,7 +102,7 @@ template <int C> int build_pawn_side() {
         if (!(enemy & passed_mask<C>(s)) && !(own & front_span<C>(s))) {
             pe_passed<C>(e) |= b;
             passer_squares &= pawn_square<C>(s);
-        } else {
+        } else if (may_become_passed & square_bit(s)) {
             const uint64_t all = own | enemy;
             const int ahead = s + up;
             auto alone = [&](int q) { return (all & passed_mask<C>(s)) == square_bit(q); };
@@ -115,12 +132,13 @@ template <int C> int build_pawn_side() {
                 passer_squares &= cand;
             }
         }
+    }
 
-        if (f < 7) {
-            bool skip = (f > 0 && (enemy & file_mask[f - 1])) || (f < 6 && (enemy & file_mask[f + 2]));
-            if (!skip && (own & file_mask[f + 1]) && bit_count(enemy & (file_mask[f] | file_mask[f + 1])) == 1)
-                pe_majority<C>(e) |= b;
-        }
+    // Two pawns against one on files f and f + 1, with no enemy pawn on the
+    // files either side of the pair.
+    for (unsigned m = files & ~(enemy_files << 1) & ~(enemy_files >> 2) & (own_files >> 1) & 0x7Fu; m; m &= m - 1) {
+        const int f = std::countr_zero(m);
+        if (bit_count(enemy & (file_mask[f] | file_mask[f + 1])) == 1) pe_majority<C>(e) |= uint8_t(1u << f);
     }
     uint8_t passed = pe_passed<C>(e);
     pe_majority<C>(e) &= uint8_t(~(passed | (passed >> 1)));
