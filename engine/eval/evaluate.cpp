@@ -110,8 +110,9 @@ namespace {
 int32_t quick_score() {
     int32_t m = eval_material();
     material_score = m;
-    int32_t s = m + eval_pawns();
+    int32_t s = m;
 
+    // The terms without the pawn entry come first, to give its load time.
     if (white_bishops & trap_a7h7) {
         if ((white_bishops & square_bit(8)) && board[17] == -1) s -= 130;
         if ((white_bishops & square_bit(15)) && board[22] == -1) s -= 130;
@@ -122,6 +123,7 @@ int32_t quick_score() {
     }
 
     s += king_pst[black_phase][white_king_sq] - king_pst[white_phase][black_king_sq ^ 56];
+    s += eval_pawns();
 
     int32_t w = 0, b = 0;
     if (black_phase < 3) {
