@@ -147,10 +147,11 @@ template <int C> void king_danger_of() {
 
 // Squares next to the king that the enemy really controls pull the safety
 // further below the threshold; a well-held zone pulls it back toward it.
-template <int C> void king_zone_test() {
+// Out of line: most kings are above the threshold, and their callers then
+// save no registers for the exchanges below.
+template <int C> [[gnu::noinline]] void king_zone_weigh() {
     constexpr int E = 1 - C;
     const int t = kingattackthreshold;
-    if (king_safety<C>() >= t) return;
     int n = 0;
     for (uint64_t sqs = king_attacks[king<C>()] & attacks<E>(); sqs && n <= 3;) {
         const int q = pop_lsb(sqs);
@@ -178,6 +179,10 @@ template <int C> void king_zone_test() {
         case 3: king_safety<C>() = t + d * 3 / 4; break;
         default: break;
     }
+}
+
+template <int C> void king_zone_test() {
+    if (king_safety<C>() < kingattackthreshold) king_zone_weigh<C>();
 }
 
 }  // namespace

@@ -559,15 +559,9 @@ int race(int score) {
     return score;
 }
 
-}  // namespace
-
-int32_t eval_passed_pawns() {
-    // Without a passer or a candidate on the board every term below is 0.
-    {
-        const PawnEntry* e = pawn_entry_ptr;
-        if (!(e->passed_files_white | e->passed_files_black | e->candidate_files_white | e->candidate_files_black))
-            return 0;
-    }
+// The terms of a position with a passer or a candidate; out of line, so that
+// the common call without one saves no registers.
+[[gnu::noinline]] int32_t passer_terms() {
     if (white_piece_material == 0 && black_piece_material == 0) {
         if (!black_pawns && white_pawns) return pawn_ending<W>();
         if (!white_pawns && black_pawns) return -pawn_ending<B>();
@@ -623,4 +617,14 @@ int32_t eval_passed_pawns() {
         score += x / 2;
     }
     return race(score);
+}
+
+}  // namespace
+
+int32_t eval_passed_pawns() {
+    // Without a passer or a candidate on the board every term is 0.
+    const PawnEntry* e = pawn_entry_ptr;
+    if (!(e->passed_files_white | e->passed_files_black | e->candidate_files_white | e->candidate_files_black))
+        return 0;
+    return passer_terms();
 }

@@ -78,7 +78,7 @@ bool in(int sq, std::initializer_list<int> list) {
 
 // Queen against a pawn on its seventh rank. Returns -1 to go on, else the
 // result. `bits` is the current result.
-template <int C> int queen_vs_pawn(int bits) {
+template <int C> [[gnu::noinline]] int queen_vs_pawn(int bits) {
     constexpr int E = 1 - C;
     if (!(piece_mat<C>() == piece_value[5] && !pawns<C>() && piece_mat<E>() == 0 && bit_count(pawns<E>()) == 1))
         return -1;
@@ -258,6 +258,37 @@ template <int C> bool pawnless_hold() {
     return false;
 }
 
+// The rules for endings with little material, out of line: most positions
+// are decided before them, and the common path then needs no saved registers.
+[[gnu::noinline]] int32_t few_pieces_bits(int bits, int wp, int bp) {
+    const int wpm = white_piece_material, bpm = black_piece_material;
+    if (piece_count[8] + 2 * (piece_count[9] + piece_count[10]) > 2 && wp > 0) return bits;
+    if (piece_count[4] + 2 * (piece_count[3] + piece_count[2]) >= 3 && bp > 0) return bits;
+
+    if (wpm == 0 && bpm == 0) {
+        if (bp == 0) {
+            bits &= ~2;
+            if (wp == 1) return king_pawn_king<W>(bits);
+        }
+        if (wp == 0) {
+            bits &= ~1;
+            if (bp == 1) return king_pawn_king<B>(bits);
+        }
+    }
+
+    if (shut_in_bishop<W>() || shut_in_bishop<B>()) return 0;
+
+    if (piece_stops_pawn<W>()) bits &= ~2;
+    if (piece_stops_pawn<B>()) bits &= ~1;
+
+    if (rook_pawn_draw<W>()) bits &= ~1;
+    if (rook_pawn_draw<B>()) bits &= ~2;
+
+    if (pawnless_hold<W>()) bits &= ~1;
+    if (pawnless_hold<B>()) bits &= ~2;
+    return bits;
+}
+
 }  // namespace
 
 int32_t can_win() {
@@ -287,31 +318,7 @@ int32_t can_win() {
     }
 
     if (wpm >= Qv || bpm >= Qv) return bits;
-    if (piece_count[8] + 2 * (piece_count[9] + piece_count[10]) > 2 && wp > 0) return bits;
-    if (piece_count[4] + 2 * (piece_count[3] + piece_count[2]) >= 3 && bp > 0) return bits;
-
-    if (wpm == 0 && bpm == 0) {
-        if (bp == 0) {
-            bits &= ~2;
-            if (wp == 1) return king_pawn_king<W>(bits);
-        }
-        if (wp == 0) {
-            bits &= ~1;
-            if (bp == 1) return king_pawn_king<B>(bits);
-        }
-    }
-
-    if (shut_in_bishop<W>() || shut_in_bishop<B>()) return 0;
-
-    if (piece_stops_pawn<W>()) bits &= ~2;
-    if (piece_stops_pawn<B>()) bits &= ~1;
-
-    if (rook_pawn_draw<W>()) bits &= ~1;
-    if (rook_pawn_draw<B>()) bits &= ~2;
-
-    if (pawnless_hold<W>()) bits &= ~1;
-    if (pawnless_hold<B>()) bits &= ~2;
-    return bits;
+    return few_pieces_bits(bits, wp, bp);
 }
 
 int32_t eval_bare_king() {
