@@ -105,6 +105,8 @@ template <int C> inline uint8_t& pe_only_files(PawnEntry* e) { return C == W ? e
 // v * percent / 100 for a percentage from the settings file, which has no
 // upper bound: formed wide and held to the 32-bit range.
 inline int32_t scale_percent(int32_t v, int32_t percent) {
+    // The default weight, on every evaluation: no product to form.
+    if (percent == 100) return v;
     const int64_t r = int64_t(v) * percent / 100;
     return r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : int32_t(r);
 }

@@ -41,6 +41,10 @@ inline void eval_prefetch(uint64_t key, int32_t side_to_move)
     __builtin_prefetch(e + sizeof(EvalEntry) - 1);
 }
 
+// The eighth and first ranks (a8 is square 0), where no pawn of a played
+// game stands; a constant, so that the tests need no table read.
+constexpr uint64_t back_rank_squares = 0xFF000000000000FFull;
+
 int32_t evaluate();
 int32_t eval_quick();
 void clear_eval_cache();
@@ -180,11 +184,12 @@ struct alignas(64) PawnEntry {
     uint8_t weak_halfopen_white;
     uint8_t black_only_files;
     uint8_t white_only_files;
-    // The pawns' square-table sum of each colour against one class of the
-    // opponent, kept on first use by the full evaluation; the class is
-    // stored plus 1, so that 0 marks no sum yet.
-    uint8_t pst_class_white, pst_class_black;
-    int16_t pst_sum_white, pst_sum_black;
+    // The terms of each colour's pawns that depend on one class of the
+    // opponent and the pawns alone (square tables, rams, doubled files),
+    // kept on first use by the full evaluation; the class is stored plus 1,
+    // so that 0 marks no sum yet.
+    uint8_t sum_class_white, sum_class_black;
+    int16_t class_sum_white, class_sum_black;
 };
 static_assert(sizeof(PawnEntry) == 64, "a pawn entry fills one cache line");
 

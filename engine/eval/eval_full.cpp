@@ -37,23 +37,34 @@ const int32_t space_weight[4] = {12, 12, 6, 3};
 
 namespace {
 
+// The sums the terms add to start from nothing; the sets the full evaluation
+// assigns on its way are cleared only on the early exits that skip them.
 void reset_accumulators() {
     white_attacks = pawn_cover<W>();
     black_attacks = pawn_cover<B>();
     white_piece_attacks = black_piece_attacks = 0;
-    white_minor_attacks = black_minor_attacks = 0;
-    white_attacks_before_queens = black_attacks_before_queens = 0;
-    white_attacks_before_king = black_attacks_before_king = 0;
-    white_hanging = black_hanging = 0;
-    white_king_flight = black_king_flight = 0;
     white_blocked_pawns = black_blocked_pawns = 0;
     white_attacker_count = black_attacker_count = 0;
     white_mobility = black_mobility = 0;
     white_king_attack = black_king_attack = 0;
     white_king_defence = black_king_defence = 0;
-    white_attack_index = black_attack_index = 0;
     white_king_safety = black_king_safety = 0;
+}
+
+// What a stalemate exit has not assigned yet.
+void clear_after_flights() {
+    white_hanging = black_hanging = 0;
+    white_attack_index = black_attack_index = 0;
+}
+
+// What an exit before the pieces have not assigned.
+void clear_late_sets() {
+    white_minor_attacks = black_minor_attacks = 0;
+    white_attacks_before_queens = black_attacks_before_queens = 0;
+    white_attacks_before_king = black_attacks_before_king = 0;
+    white_king_flight = black_king_flight = 0;
     white_open_file_value = black_open_file_value = 0;
+    clear_after_flights();
 }
 
 // A king on the rim whose inner neighbours are all covered is close to a
@@ -75,9 +86,13 @@ int32_t eval_full(int32_t s) {
     reset_accumulators();
 
     if (pawn_count == 0) {
-        if (material_score < 50 && material_score > -50) return 0;
+        if (material_score < 50 && material_score > -50) {
+            clear_late_sets();
+            return 0;
+        }
         int d = white_piece_material - black_piece_material;
         if (d > piece_value[3] || -d > piece_value[3]) {
+            clear_late_sets();
             int b = eval_bare_king();
             return b == 0 ? 0 : b + material_score;
         }
@@ -113,13 +128,20 @@ int32_t eval_full(int32_t s) {
     // Flight squares; a side to move with no move at all is stalemated.
     white_king_flight = king_attacks[white_king_sq] & ~white_men & ~black_attacks;
     if (!white_king_flight) {
-        if (side > 0 && !white_pawn_can_move() && !(white_piece_attacks & ~white_men)) return 0;
+        if (side > 0 && !white_pawn_can_move() && !(white_piece_attacks & ~white_men)) {
+            black_king_flight = 0;
+            clear_after_flights();
+            return 0;
+        }
         if (s > 300) s -= (s - 300) / 2;
         white_king_defence -= 2;
     }
     black_king_flight = king_attacks[black_king_sq] & ~black_men & ~white_attacks;
     if (!black_king_flight) {
-        if (side < 0 && !black_pawn_can_move() && !(black_piece_attacks & ~black_men)) return 0;
+        if (side < 0 && !black_pawn_can_move() && !(black_piece_attacks & ~black_men)) {
+            clear_after_flights();
+            return 0;
+        }
         if (s < -300) s -= (s + 300) / 2;
         black_king_defence -= 2;
     }

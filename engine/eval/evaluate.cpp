@@ -69,7 +69,7 @@ EvalEntry* place_eval_cache() {
 // pawn on its first or last rank. The tables of the terms are indexed by king
 // and stop squares, so such a position is scored by its material alone.
 bool position_unplayable() {
-    return white_king_sq < 0 || black_king_sq < 0 || ((white_pawns | black_pawns) & (rank_mask[0] | rank_mask[7]));
+    return white_king_sq < 0 || black_king_sq < 0 || ((white_pawns | black_pawns) & back_rank_squares);
 }
 
 // A king's pawn shelter weighed by the material that can attack it.
@@ -110,8 +110,9 @@ namespace {
 int32_t quick_score() {
     int32_t m = eval_material();
     material_score = m;
-    int32_t s = m + eval_pawns();
+    int32_t s = m;
 
+    // The terms without the pawn entry come first, to give its load time.
     if (white_bishops & trap_a7h7) {
         if ((white_bishops & square_bit(8)) && board[17] == -1) s -= 130;
         if ((white_bishops & square_bit(15)) && board[22] == -1) s -= 130;
@@ -122,6 +123,7 @@ int32_t quick_score() {
     }
 
     s += king_pst[black_phase][white_king_sq] - king_pst[white_phase][black_king_sq ^ 56];
+    s += eval_pawns();
 
     int32_t w = 0, b = 0;
     if (black_phase < 3) {

@@ -11,6 +11,18 @@ namespace {
 int rook_trade(int i) { return rook_trade_value[i < 15 ? i : 15]; }
 int minor_trade(int i) { return minor_trade_value[i < 19 ? i : 19]; }
 
+// x / (8 - c) for a material class c, by constant divisors, which spare the
+// processor's slow divide.
+int per_class_room(int x, int c) {
+    switch (c) {
+        case 0: return x / 8;
+        case 1: return x / 7;
+        case 2: return x / 6;
+        case 3: return x / 5;
+        default: return x / (8 - c);
+    }
+}
+
 // A rook shut in by its own king on the back rank cannot join the game.
 template <int C> bool rook_shut_in() {
     int k = king<C>();
@@ -39,8 +51,8 @@ int32_t eval_material() {
     int s = (white_pawn_material - black_pawn_material) + (wpm - bpm);
 
     // Extra pawns weigh more as the opponent's pieces come off.
-    if (wp - bp >= 1 && wpm >= bpm - 20) s += ((100 - bpm / 32) * (wp - bp)) / (8 - black_phase);
-    if (wp - bp <= -1 && bpm >= wpm - 20) s += ((100 - wpm / 32) * (wp - bp)) / (8 - white_phase);
+    if (wp - bp >= 1 && wpm >= bpm - 20) s += per_class_room((100 - bpm / 32) * (wp - bp), black_phase);
+    if (wp - bp <= -1 && bpm >= wpm - 20) s += per_class_room((100 - wpm / 32) * (wp - bp), white_phase);
 
     if (rook_shut_in<W>()) s -= 28;
     if (rook_shut_in<B>()) s += 28;

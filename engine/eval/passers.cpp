@@ -36,6 +36,10 @@ struct Records {
 };
 Records rec[2];
 
+// x / 2^j rounded toward zero, as the division operator does, without the
+// processor's slow divide.
+inline int div_pow2(int x, int j) { return (x + ((x >> 31) & ((1 << j) - 1))) >> j; }
+
 template <int C> inline int queening_square(int s) { return C == W ? (s & 7) : 56 + (s & 7); }
 template <int C> inline uint64_t room() { return king_flight<C>() | square_bit(king<C>()); }
 template <int C> inline int moving() { return to_move<C>() ? 1 : 0; }
@@ -70,12 +74,13 @@ template <int C> int piece_class() {
 }
 
 template <int C> int support_bonus(int s, int f, int b) {
-    const int up = fwd<C>();
     int v = 0;
-    auto has = [&](int q) { return q >= 0 && q < 64 && (pawns<C>() & square_bit(q)); };
+    // The pawn's square and those just behind and ahead of it; their
+    // neighbours on the files beside it, shifts dropping what leaves the board.
+    const uint64_t x = square_bit(s), column = x | (x << 8) | (x >> 8);
     const bool connected = (pe_connected<C>(pawn_entry_ptr) >> f) & 1;
-    if (f > 0 && (has(s - up - 1) || has(s + up - 1) || has(s - 1))) v += b / 2 + (connected ? b : 0);
-    if (f < 7 && (has(s - up + 1) || has(s + up + 1) || has(s + 1))) v += b / 2 + (connected ? b : 0);
+    if (pawns<C>() & (column >> 1) & ~file_mask[7]) v += b / 2 + (connected ? b : 0);
+    if (pawns<C>() & (column << 1) & ~file_mask[0]) v += b / 2 + (connected ? b : 0);
     return v;
 }
 
@@ -237,21 +242,22 @@ template <int C> void loop_enemy_pieces() {
             int p = 0;
             int q = s + up;
             if (r == 6 && !(occupied & square_bit(q))) q += up;
-            int k = 2;
+            // The step's weight halves along the path: 1 / 2^j.
+            int j = 1;
             bool stopped = false;
-            for (;; q += up, k *= 2) {
+            for (;; q += up, j++) {
                 const uint64_t b = square_bit(q);
                 if (men<E>() & b) {
                     if ((attacks<E>() & b) || !(attacks<C>() & b)) {
-                        p += blk / (k / 2);
+                        p += div_pow2(blk, j - 1);
                         stopped = true;
                         break;
                     }
                 } else if (men<C>() & b) {
-                    p += blk / k;
+                    p += div_pow2(blk, j);
                     break;
                 } else if ((attacks<E>() & b) && see_capture(s, q, 0) < 0) {
-                    p += blk / (k / 2);
+                    p += div_pow2(blk, j - 1);
                     stopped = true;
                     break;
                 }
@@ -259,7 +265,7 @@ template <int C> void loop_enemy_pieces() {
                 const bool contested_ok = !(men<E>() & b) && (attacks<E>() & b);
                 if (ours || contested_ok) {
                     const int i = rrow<C>(q);
-                    p += ((passer_base[i] - passer_base[i + 1]) / k * (cls + 1)) / 4;
+                    p += (div_pow2(passer_base[i] - passer_base[i + 1], j) * (cls + 1)) / 4;
                 }
                 if (q == Q) break;
             }
@@ -553,15 +559,9 @@ int race(int score) {
     return score;
 }
 
-}  // namespace
-
-int32_t eval_passed_pawns() {
-    // Without a passer or a candidate on the board every term below is 0.
-    {
-        const PawnEntry* e = pawn_entry_ptr;
-        if (!(e->passed_files_white | e->passed_files_black | e->candidate_files_white | e->candidate_files_black))
-            return 0;
-    }
+// The terms of a position with a passer or a candidate; out of line, so that
+// the common call without one saves no registers.
+[[gnu::noinline]] int32_t passer_terms() {
     if (white_piece_material == 0 && black_piece_material == 0) {
         if (!black_pawns && white_pawns) return pawn_ending<W>();
         if (!white_pawns && black_pawns) return -pawn_ending<B>();
@@ -600,16 +600,31 @@ int32_t eval_passed_pawns() {
         }
     }
 
+    // Only the files of passers and candidates gather values; the rest hold 0.
     int mW = 0, sW = 0, mB = 0, sB = 0;
-    for (int f = 0; f < 8; f++) {
-        mW = std::max(mW, rec[W].acc[f]);
-        sW += rec[W].acc[f];
-        mB = std::max(mB, rec[B].acc[f]);
-        sB += rec[B].acc[f];
+    for (unsigned m = e->passed_files_white | e->candidate_files_white; m; m &= m - 1) {
+        const int v = rec[W].acc[std::countr_zero(m)];
+        mW = std::max(mW, v);
+        sW += v;
+    }
+    for (unsigned m = e->passed_files_black | e->candidate_files_black; m; m &= m - 1) {
+        const int v = rec[B].acc[std::countr_zero(m)];
+        mB = std::max(mB, v);
+        sB += v;
     }
     if (mW + mB > 0) {
         int x = mW > mB ? mW + sW - mB : mW == mB ? sW - sB : mW - mB - sB;
         score += x / 2;
     }
     return race(score);
+}
+
+}  // namespace
+
+int32_t eval_passed_pawns() {
+    // Without a passer or a candidate on the board every term is 0.
+    const PawnEntry* e = pawn_entry_ptr;
+    if (!(e->passed_files_white | e->passed_files_black | e->candidate_files_white | e->candidate_files_black))
+        return 0;
+    return passer_terms();
 }

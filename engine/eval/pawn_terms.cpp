@@ -86,18 +86,26 @@ template <int C> int pawns_of() {
     int S = 0, Wk = 0;
     // Pawns on the first or last rank stand only in set-ups play never
     // reaches; they score nothing here.
-    const uint64_t pp = pawns<C>() & ~(rank_mask[0] | rank_mask[7]);
-    // The sum depends on the pawns and the class alone, so the pawn entry
-    // keeps it for the next evaluation with the same class.
-    uint8_t& pst_class = C == W ? e->pst_class_white : e->pst_class_black;
-    int16_t& pst_sum = C == W ? e->pst_sum_white : e->pst_sum_black;
-    if (pst_class != cls + 1) {
+    const uint64_t pp = pawns<C>() & ~back_rank_squares;
+    // The square-table sum, the rams and the doubled files depend on the
+    // pawns and the class alone, so the pawn entry keeps their total for the
+    // next evaluation with the same class.
+    uint8_t& sum_class = C == W ? e->sum_class_white : e->sum_class_black;
+    int16_t& class_sum = C == W ? e->class_sum_white : e->class_sum_black;
+    if (sum_class != cls + 1) {
         int sum = 0;
         for (uint64_t p = pp; p;) sum += pawn_pst[cls][rel<C>(pop_lsb(p))];
-        pst_sum = int16_t(sum);
-        pst_class = uint8_t(cls + 1);
+        // Rammed pawns with a neighbour beside them on either side.
+        const uint64_t rammed = pp & step_back<C>(pawns<E>());
+        if (rammed)
+            sum += 10 * (bit_count(rammed & ((pawns<C>() & ~file_h_squares) << 1)) +
+                         bit_count(rammed & ((pawns<C>() & ~file_a_squares) >> 1)));
+        sum += bit_count(pe_doubled<C>(e)) * doubled_file_value[cls] +
+               bit_count(uint8_t(pe_doubled<C>(e) & pe_isolated<C>(e))) * doubled_isolated_value[cls];
+        class_sum = int16_t(sum);
+        sum_class = uint8_t(cls + 1);
     }
-    S += pst_sum;
+    S += class_sum;
 
     // Pawns that hit the squares around the enemy king; f6 against a
     // castled king with f7 still home counts twice.
@@ -114,12 +122,6 @@ template <int C> int pawns_of() {
     const uint64_t free = pp & (~step_back<C>(occupied) | pawn_attack_set<E>(men<E>()));
     S += bit_count(free) * free_pawn_value[cls];
     blocked_pawns<C>() |= pp & ~free;
-
-    // Rammed pawns with a neighbour beside them on either side.
-    const uint64_t rammed = pp & step_back<C>(pawns<E>());
-    if (rammed)
-        S += 10 * (bit_count(rammed & ((pawns<C>() & ~file_h_squares) << 1)) +
-                   bit_count(rammed & ((pawns<C>() & ~file_a_squares) >> 1)));
 
     for (uint64_t pw = pp & e->weak_pawns; pw;) {
         const int s = pop_lsb(pw);
@@ -182,9 +184,6 @@ template <int C> int pawns_of() {
         if (piece_mat<E>() != 0) i += 1;
         if (i >= 0 && i <= 7) S += majority_bonus[i];
     }
-
-    S += bit_count(pe_doubled<C>(e)) * doubled_file_value[cls] +
-         bit_count(uint8_t(pe_doubled<C>(e) & pe_isolated<C>(e))) * doubled_isolated_value[cls];
 
     if (piece_mat<E>() == 0 && (C == W ? white_has_opposition() : black_has_opposition())) S += 5;
     return S;

@@ -78,7 +78,7 @@ bool in(int sq, std::initializer_list<int> list) {
 
 // Queen against a pawn on its seventh rank. Returns -1 to go on, else the
 // result. `bits` is the current result.
-template <int C> int queen_vs_pawn(int bits) {
+template <int C> [[gnu::noinline]] int queen_vs_pawn(int bits) {
     constexpr int E = 1 - C;
     if (!(piece_mat<C>() == piece_value[5] && !pawns<C>() && piece_mat<E>() == 0 && bit_count(pawns<E>()) == 1))
         return -1;
@@ -258,31 +258,10 @@ template <int C> bool pawnless_hold() {
     return false;
 }
 
-}  // namespace
-
-int32_t can_win() {
-    int bits = 3;
-    const int Bv = piece_value[3], Qv = piece_value[5];
+// The rules for endings with little material, out of line: most positions
+// are decided before them, and the common path then needs no saved registers.
+[[gnu::noinline]] int32_t few_pieces_bits(int bits, int wp, int bp) {
     const int wpm = white_piece_material, bpm = black_piece_material;
-    const int wp = bit_count(white_pawns), bp = bit_count(black_pawns);
-
-    if (!(white_pawns | black_pawns | white_rooks | black_rooks | white_queens | black_queens)) {
-        if (men_count <= 3) return 0;
-        if (men_count == 4) {
-            if (white_bishops) return (black_knights | black_bishops) ? 0 : 1;
-            if (!black_bishops) return 0;
-            return white_knights ? 0 : 2;
-        }
-    }
-    if (wpm <= Bv && wp == 0) bits &= ~1;
-    if (bpm <= Bv && bp == 0) bits &= ~2;
-
-    int r = queen_vs_pawn<W>(bits);
-    if (r >= 0) return r;
-    r = queen_vs_pawn<B>(bits);
-    if (r >= 0) return r;
-
-    if (wpm >= Qv || bpm >= Qv) return bits;
     if (piece_count[8] + 2 * (piece_count[9] + piece_count[10]) > 2 && wp > 0) return bits;
     if (piece_count[4] + 2 * (piece_count[3] + piece_count[2]) >= 3 && bp > 0) return bits;
 
@@ -308,6 +287,38 @@ int32_t can_win() {
     if (pawnless_hold<W>()) bits &= ~1;
     if (pawnless_hold<B>()) bits &= ~2;
     return bits;
+}
+
+}  // namespace
+
+int32_t can_win() {
+    int bits = 3;
+    const int Bv = piece_value[3], Qv = piece_value[5];
+    const int wpm = white_piece_material, bpm = black_piece_material;
+    const int wp = bit_count(white_pawns), bp = bit_count(black_pawns);
+
+    if (!(white_pawns | black_pawns) && !(white_rooks | black_rooks | white_queens | black_queens)) {
+        if (men_count <= 3) return 0;
+        if (men_count == 4) {
+            if (white_bishops) return (black_knights | black_bishops) ? 0 : 1;
+            if (!black_bishops) return 0;
+            return white_knights ? 0 : 2;
+        }
+    }
+    if (wpm <= Bv && wp == 0) bits &= ~1;
+    if (bpm <= Bv && bp == 0) bits &= ~2;
+
+    // Queen against pawn needs one side without pieces; most positions
+    // have pieces on both.
+    if (wpm == 0 || bpm == 0) {
+        int r = queen_vs_pawn<W>(bits);
+        if (r >= 0) return r;
+        r = queen_vs_pawn<B>(bits);
+        if (r >= 0) return r;
+    }
+
+    if (wpm >= Qv || bpm >= Qv) return bits;
+    return few_pieces_bits(bits, wp, bp);
 }
 
 int32_t eval_bare_king() {
