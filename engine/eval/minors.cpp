@@ -360,7 +360,7 @@ template <int C> [[gnu::noinline]] int bishops_of() {
 
         v += bishop_attack_bonus[std::min(bit_count(their_men & a2), 4)];
         v += few_pawns;
-        v += pin_test<C>(sq, 3);
+        v += pin_test<C>(sq, 3, pin_lines<C>(3));
         v += wings;
 
         total += v;
