@@ -206,15 +206,14 @@ template <int C> [[gnu::noinline]] int knights_of() {
     const int up = fwd<C>();
     const int cls = phase<E>();
     const int ek = king<E>(), ok = king<C>();
-    const uint64_t fp = frame_set<C>(pawns<C>());
     const uint64_t enemy_cover = pawn_cover<E>();
+    const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? -5 : 5) : 0;
     int total = 0;
     for (uint64_t n = knights<C>(); n;) {
         const int sq = pop_lsb(n);
         const int fsq = rel<C>(sq);
         const int row = fsq >> 3, file = sq & 7;
-        attacker_count<C>() += 1;
-        int v = knight_pst[cls][fsq];
+        int v = knight_pst[cls][fsq] + wings;
 
         if (row > 0 && (pawns<E>() & square_bit(sq + up))) {
             v += knight_blockade[fsq];
@@ -232,8 +231,10 @@ template <int C> [[gnu::noinline]] int knights_of() {
         uint64_t t = a & ~men<C>();
         if (row >= 4) t |= a & knights<C>();
 
-        const int rook = boxed_rook<C>(fsq);
-        if (rook >= 0 && (front_span_white[rook] & fp)) v -= 12;
+        if (back_corners & square_bit(fsq)) {
+            const int rook = boxed_rook<C>(fsq);
+            if (rook >= 0 && (front_span_white[rook] & frame_set<C>(pawns<C>()))) v -= 12;
+        }
 
         const uint64_t safe = t & ~enemy_cover;
         const int cnt = bit_count(safe);
@@ -252,7 +253,8 @@ template <int C> [[gnu::noinline]] int knights_of() {
         if (row <= 3 && cls < 3) m *= 2;
         mobility<C>() += m;
 
-        v += knight_attack_bonus[cls][std::min(bit_count(men<E>() & t), 8)];
+        // A knight reaches at most eight men.
+        v += knight_attack_bonus[cls][bit_count(men<E>() & t)];
 
         if (cls < 3 && knight_outpost[fsq] != 0) {
             const bool chased = (file > 0 && (pawns<E>() & front_span<C>(sq - 1))) ||
@@ -270,9 +272,9 @@ template <int C> [[gnu::noinline]] int knights_of() {
         king_attack<C>() += knight_tropism[distance[sq][ek]];
         if (distance[sq][ok] <= 2) king_defence<C>() += 1;
 
-        if (cls == 3) v += pawns_on_both_wings<C>() ? -5 : 5;
         total += v;
     }
+    attacker_count<C>() += bit_count(knights<C>());
     return total;
 }
 
