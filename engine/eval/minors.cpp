@@ -288,7 +288,6 @@ template <int C> [[gnu::noinline]] int bishops_of() {
     // the compiler load every board set again for each bishop.
     const uint64_t own_pawns = pawns<C>(), their_pawns = pawns<E>();
     const uint64_t their_men = men<E>();
-    const uint64_t fp = frame_set<C>(own_pawns);
     const uint64_t enemy_cover = pawn_attack_set<E>(their_pawns);
     const uint64_t weak_own = e->weak_pawns & own_pawns;
     const uint64_t blocked = blocked_pawns<C>() & center16;
@@ -305,6 +304,8 @@ template <int C> [[gnu::noinline]] int bishops_of() {
     const int long_bonus = 6 * (3 - cls);
     const int few_pawns = pawn_count <= 10 ? 3 * cls : 0;
     const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? 5 : -5) : 0;
+    // Before the endgame the mobility of a bishop on the rows 0-3 counts twice.
+    const int double_rows = cls < 3 ? 3 : -1;
     uint64_t all = 0;
     int mob = 0, ka = 0, kd = 0;
     int total = 0, deficit = 0;
@@ -329,6 +330,7 @@ template <int C> [[gnu::noinline]] int bishops_of() {
             if (rook >= 0) {
                 const bool a_side = fsq <= 58;
                 const int toward = a_side ? 1 : -1;  // toward the far wing
+                const uint64_t fp = frame_set<C>(own_pawns);
                 auto fpawn = [&](int q) { return q >= 0 && q < 64 && (fp & square_bit(q)); };
                 if ((rook >> 3) == 7) {
                     if (fpawn(rook - 8) || (fpawn(rook - 16) && fpawn(rook - 8 + toward))) v -= 10;
@@ -370,7 +372,7 @@ template <int C> [[gnu::noinline]] int bishops_of() {
         }
         m += mob_of[n];
         if (n == 0 && row == 7) v -= 10;
-        if (cls < 3 && row <= 3) m *= 2;
+        if (row <= double_rows) m *= 2;
         mob += m;
 
         total += v;
