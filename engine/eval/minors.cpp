@@ -209,11 +209,16 @@ template <int C> [[gnu::noinline]] int knights_of() {
     const uint64_t enemy_cover = pawn_cover<E>();
     const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? -5 : 5) : 0;
     int total = 0;
+    // Each term goes in as soon as its inputs are at hand, so few values
+    // live across the body of the loop; the trapped-knight test, which may
+    // play out exchanges, comes last.
     for (uint64_t n = knights<C>(); n;) {
         const int sq = pop_lsb(n);
         const int fsq = rel<C>(sq);
         const int row = fsq >> 3, file = sq & 7;
         int v = knight_pst[cls][fsq] + wings;
+        king_attack<C>() += knight_tropism[distance[sq][ek]];
+        if (distance[sq][ok] <= 2) king_defence<C>() += 1;
 
         if (row > 0 && (pawns<E>() & square_bit(sq + up))) {
             v += knight_blockade[fsq];
@@ -224,35 +229,16 @@ template <int C> [[gnu::noinline]] int knights_of() {
             const bool right = file < 7 && (pawns<C>() & square_bit(sq + up + 1));
             if (left || right) v -= 7;
         }
+        if (back_corners & square_bit(fsq)) {
+            const int rook = boxed_rook<C>(fsq);
+            if (rook >= 0 && (front_span_white[rook] & frame_set<C>(pawns<C>()))) v -= 12;
+        }
 
         const uint64_t a = knight_attacks[sq];
         attacks<C>() |= a;
         piece_attacks<C>() |= a;
         uint64_t t = a & ~men<C>();
         if (row >= 4) t |= a & knights<C>();
-
-        if (back_corners & square_bit(fsq)) {
-            const int rook = boxed_rook<C>(fsq);
-            if (rook >= 0 && (front_span_white[rook] & frame_set<C>(pawns<C>()))) v -= 12;
-        }
-
-        const uint64_t safe = t & ~enemy_cover;
-        const int cnt = bit_count(safe);
-        int m = knight_mobility[cls][cnt];
-
-        if (m < 0 && row <= 5) {
-            bool escape = false;
-            for (uint64_t q = safe; q && !escape;) {
-                const int to = pop_lsb(q);
-                if (!enemy_may_take<C>(to) || see_capture(sq, to, 0) > -20) escape = true;
-            }
-            if (!escape) v -= 220 / std::max(row - 1, 2);
-        }
-
-        m += bit_count(safe & center16) + 2 * bit_count(safe & center4);
-        if (row <= 3 && cls < 3) m *= 2;
-        mobility<C>() += m;
-
         // A knight reaches at most eight men.
         v += knight_attack_bonus[cls][bit_count(men<E>() & t)];
 
@@ -269,8 +255,19 @@ template <int C> [[gnu::noinline]] int knights_of() {
             }
         }
 
-        king_attack<C>() += knight_tropism[distance[sq][ek]];
-        if (distance[sq][ok] <= 2) king_defence<C>() += 1;
+        const uint64_t safe = t & ~enemy_cover;
+        int m = knight_mobility[cls][bit_count(safe)];
+        if (m < 0 && row <= 5) {
+            bool escape = false;
+            for (uint64_t q = safe; q && !escape;) {
+                const int to = pop_lsb(q);
+                if (!enemy_may_take<C>(to) || see_capture(sq, to, 0) > -20) escape = true;
+            }
+            if (!escape) v -= 220 / std::max(row - 1, 2);
+        }
+        m += bit_count(safe & center16) + 2 * bit_count(safe & center4);
+        if (row <= 3 && cls < 3) m *= 2;
+        mobility<C>() += m;
 
         total += v;
     }
