@@ -225,13 +225,13 @@ template <int C> [[gnu::noinline]] int rooks_of() {
             }
         }
 
-        const int fd = fd_of[file];
         const uint64_t fs = front_span<C>(sq);
         const uint64_t own_ahead = own_pawns & fs;
         int k2 = 0;
         if (own_ahead) {
-            if (!(own_ahead & (own_ahead - 1)) && fd < 2) k2 = behind_pawn_points<C>(own_ahead);
+            if (!(own_ahead & (own_ahead - 1)) && fd_of[file] < 2) k2 = behind_pawn_points<C>(own_ahead);
         } else {
+            const int fd = fd_of[file];
             const bool doubled = (own_rooks & fs) != 0;
             const uint64_t their_file = their_pawns & file_mask[file];
             if (their_file) {

@@ -301,6 +301,7 @@ template <int C> [[gnu::noinline]] int bishops_of() {
     const int long_bonus = 6 * (3 - cls);
     const int few_pawns = pawn_count <= 10 ? 3 * cls : 0;
     const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? 5 : -5) : 0;
+    const int flat = few_pawns + wings;
     // Before the endgame the mobility of a bishop on the rows 0-3 counts twice.
     const int double_rows = cls < 3 ? 3 : -1;
     uint64_t all = 0;
@@ -312,8 +313,7 @@ template <int C> [[gnu::noinline]] int bishops_of() {
         const int sq = pop_lsb(bb);
         const int fsq = rel<C>(sq);
         const int row = fsq >> 3, file = sq & 7;
-        int v = pst[fsq] + few_pawns + wings + pin_test<C>(sq, 3, pin_lines<C>(3));
-        if (ok_dist[sq] <= 2) kd += 1;
+        int v = pst[fsq] + flat + pin_test<C>(sq, 3, pin_lines<C>(3));
 
         if (blockade & square_bit(sq)) {
             v += bishop_blockade[fsq];
@@ -351,7 +351,8 @@ template <int C> [[gnu::noinline]] int bishops_of() {
         int k = bishop_tropism[ek_dist[sq]];
         if (k < 2 && (a & ek_ring)) k = 2;
         ka += k;
-        if (a & ok_ring) kd += 1;
+        // Defence: near its own king, and reaching the king's ring.
+        kd += (ok_dist[sq] <= 2) + ((a & ok_ring) != 0);
 
         const uint64_t ahead = rows_ahead<C>(sq) & a;
         for (uint64_t w = weak_own & ahead; w;) v += bishop_weak_pawn[cls][pop_lsb(w) & 7];
