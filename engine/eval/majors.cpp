@@ -292,11 +292,11 @@ template <int C> [[gnu::noinline]] int queens_of() {
         v += queen_attack_bonus[cls][bit_count(men<E>() & a)];
         if ((cls == 1 || cls == 2) && (a & ~pawns<C>() & king_attacks[ek])) v += 12;
 
-        const int fd = std::abs(file - (ek & 7));
         const uint64_t fs = front_span<C>(sq);
         const uint64_t own_ahead = pawns<C>() & fs;
         const uint64_t their_file = pawns<E>() & file_mask[file];
         int k2 = 0;
+        const int fd = std::abs(file - (ek & 7));
         if (!own_ahead && their_file) {
             v += 5;
             if (rooks<C>() & fs) v += 6;
