@@ -153,17 +153,24 @@ template <int C> [[gnu::noinline]] int pin_found(int sq, int type, uint64_t l) {
     return to_move<C>() ? 14 : 7;
 }
 
-// Pins against the enemy king and discovered checks along the lines of a
-// bishop (type 3), rook (4) or queen (5) of colour C on sq. Returns the value
-// it adds to the piece and feeds the pin sets and the attack points.
-template <int C> inline int pin_test(int sq, int type) {
-    constexpr int E = 1 - C;
-    const int ek = king<E>();
+// The lines of the enemy king of C as a bishop (type 3), rook (4) or queen
+// (5) moves: a piece of that type has the king on its lines exactly when it
+// stands on one of them, since the lines are symmetric. None without the king.
+template <int C> inline uint64_t pin_lines(int type) {
+    const int ek = king<1 - C>();
     if (ek < 0) return 0;
+    return type == 3 ? bishop_rays[ek] : type == 4 ? rook_rays[ek] : queen_rays[ek];
+}
+
+// Pins against the enemy king and discovered checks along the lines of a
+// bishop (type 3), rook (4) or queen (5) of colour C on sq, with king_lines
+// from pin_lines<C>(type), formed once for all pieces of the type. Returns the
+// value it adds to the piece and feeds the pin sets and the attack points.
+template <int C> inline int pin_test(int sq, int type, uint64_t king_lines) {
+    // Off the king's lines the piece has nothing between them on its lines.
+    if (!(king_lines & square_bit(sq))) return 0;
     const uint64_t lines = type == 3 ? bishop_rays[sq] : type == 4 ? rook_rays[sq] : queen_rays[sq];
-    // Off the piece's lines the king has nothing between them on those lines.
-    if (!(lines & square_bit(ek))) return 0;
-    return pin_found<C>(sq, type, between[sq][ek] & lines & occupied);
+    return pin_found<C>(sq, type, between[sq][king<1 - C>()] & lines & occupied);
 }
 
 }  // namespace evc

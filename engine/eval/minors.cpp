@@ -179,6 +179,10 @@ namespace {
 
 // Squares as White names them, turned for Black through rel<C>.
 constexpr int sq_d3 = 43, sq_e3 = 44;
+// The back-rank squares boxed_rook looks at (a1-c1, f1-h1), and with them
+// those where a bishop may block its centre pawn (d3, e3), as White names them.
+constexpr uint64_t back_corners = uint64_t(0xE7) << 56;
+constexpr uint64_t bishop_odd_squares = square_bit(sq_d3) | square_bit(sq_e3) | back_corners;
 
 // A rook boxed in beside its own king-side or queen-side corner: the first
 // such rook (as C sees the board) for a minor piece on the back rank.
@@ -202,15 +206,19 @@ template <int C> [[gnu::noinline]] int knights_of() {
     const int up = fwd<C>();
     const int cls = phase<E>();
     const int ek = king<E>(), ok = king<C>();
-    const uint64_t fp = frame_set<C>(pawns<C>());
     const uint64_t enemy_cover = pawn_cover<E>();
+    const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? -5 : 5) : 0;
     int total = 0;
+    // Each term goes in as soon as its inputs are at hand, so few values
+    // live across the body of the loop; the trapped-knight test, which may
+    // play out exchanges, comes last.
     for (uint64_t n = knights<C>(); n;) {
         const int sq = pop_lsb(n);
         const int fsq = rel<C>(sq);
         const int row = fsq >> 3, file = sq & 7;
-        attacker_count<C>() += 1;
-        int v = knight_pst[cls][fsq];
+        int v = knight_pst[cls][fsq] + wings;
+        king_attack<C>() += knight_tropism[distance[sq][ek]];
+        if (distance[sq][ok] <= 2) king_defence<C>() += 1;
 
         if (row > 0 && (pawns<E>() & square_bit(sq + up))) {
             v += knight_blockade[fsq];
@@ -221,34 +229,18 @@ template <int C> [[gnu::noinline]] int knights_of() {
             const bool right = file < 7 && (pawns<C>() & square_bit(sq + up + 1));
             if (left || right) v -= 7;
         }
+        if (back_corners & square_bit(fsq)) {
+            const int rook = boxed_rook<C>(fsq);
+            if (rook >= 0 && (front_span_white[rook] & frame_set<C>(pawns<C>()))) v -= 12;
+        }
 
         const uint64_t a = knight_attacks[sq];
         attacks<C>() |= a;
         piece_attacks<C>() |= a;
         uint64_t t = a & ~men<C>();
         if (row >= 4) t |= a & knights<C>();
-
-        const int rook = boxed_rook<C>(fsq);
-        if (rook >= 0 && (front_span_white[rook] & fp)) v -= 12;
-
-        const uint64_t safe = t & ~enemy_cover;
-        const int cnt = bit_count(safe);
-        int m = knight_mobility[cls][cnt];
-
-        if (m < 0 && row <= 5) {
-            bool escape = false;
-            for (uint64_t q = safe; q && !escape;) {
-                const int to = pop_lsb(q);
-                if (!enemy_may_take<C>(to) || see_capture(sq, to, 0) > -20) escape = true;
-            }
-            if (!escape) v -= 220 / std::max(row - 1, 2);
-        }
-
-        m += bit_count(safe & center16) + 2 * bit_count(safe & center4);
-        if (row <= 3 && cls < 3) m *= 2;
-        mobility<C>() += m;
-
-        v += knight_attack_bonus[cls][std::min(bit_count(men<E>() & t), 8)];
+        // A knight reaches at most eight men.
+        v += knight_attack_bonus[cls][bit_count(men<E>() & t)];
 
         if (cls < 3 && knight_outpost[fsq] != 0) {
             const bool chased = (file > 0 && (pawns<E>() & front_span<C>(sq - 1))) ||
@@ -263,12 +255,23 @@ template <int C> [[gnu::noinline]] int knights_of() {
             }
         }
 
-        king_attack<C>() += knight_tropism[distance[sq][ek]];
-        if (distance[sq][ok] <= 2) king_defence<C>() += 1;
+        const uint64_t safe = t & ~enemy_cover;
+        int m = knight_mobility[cls][bit_count(safe)];
+        if (m < 0 && row <= 5) {
+            bool escape = false;
+            for (uint64_t q = safe; q && !escape;) {
+                const int to = pop_lsb(q);
+                if (!enemy_may_take<C>(to) || see_capture(sq, to, 0) > -20) escape = true;
+            }
+            if (!escape) v -= 220 / std::max(row - 1, 2);
+        }
+        m += bit_count(safe & center16) + 2 * bit_count(safe & center4);
+        if (row <= 3 && cls < 3) m *= 2;
+        mobility<C>() += m;
 
-        if (cls == 3) v += pawns_on_both_wings<C>() ? -5 : 5;
         total += v;
     }
+    attacker_count<C>() += bit_count(knights<C>());
     return total;
 }
 
@@ -282,41 +285,60 @@ template <int C> [[gnu::noinline]] int bishops_of() {
     // the compiler load every board set again for each bishop.
     const uint64_t own_pawns = pawns<C>(), their_pawns = pawns<E>();
     const uint64_t their_men = men<E>();
-    const uint64_t fp = frame_set<C>(own_pawns);
     const uint64_t enemy_cover = pawn_attack_set<E>(their_pawns);
     const uint64_t weak_own = e->weak_pawns & own_pawns;
     const uint64_t blocked = blocked_pawns<C>() & center16;
-    const uint64_t ek_ring = king_attacks[ek], ok_ring = king_attacks[ok];
-    const bool guards_home = phase<C>() >= 1;
+    // The king rings that count for the tropism (from the middle game on)
+    // and for the defence (while C has some pieces): empty otherwise.
+    const uint64_t ek_ring = cls >= 1 ? king_attacks[ek] : 0;
+    const uint64_t ok_ring = phase<C>() >= 1 ? king_attacks[ok] : 0;
+    // The squares right behind an enemy pawn, as C looks up the board.
+    const uint64_t blockade = step_back<C>(their_pawns);
+    const int32_t* const pst = bishop_pst[cls];
+    const int32_t* const mob_of = bishop_mobility[cls];
+    const int32_t* const ek_dist = distance[ek];
+    const int32_t* const ok_dist = distance[ok];
     const int long_bonus = 6 * (3 - cls);
     const int few_pawns = pawn_count <= 10 ? 3 * cls : 0;
     const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? 5 : -5) : 0;
+    const int flat = few_pawns + wings;
+    // Before the endgame the mobility of a bishop on the rows 0-3 counts twice.
+    const int double_rows = cls < 3 ? 3 : -1;
     uint64_t all = 0;
     int mob = 0, ka = 0, kd = 0;
     int total = 0, deficit = 0;
+    // Each term goes in as soon as its inputs are at hand, so few values
+    // live across the body of the loop.
     for (uint64_t bb = bishops<C>(); bb;) {
         const int sq = pop_lsb(bb);
         const int fsq = rel<C>(sq);
         const int row = fsq >> 3, file = sq & 7;
-        int v = bishop_pst[cls][fsq];
+        int v = pst[fsq] + flat + pin_test<C>(sq, 3, pin_lines<C>(3));
 
-        if (row > 0 && (their_pawns & square_bit(sq + up))) {
+        if (blockade & square_bit(sq)) {
             v += bishop_blockade[fsq];
             if (backward_pawn<E>(e, sq + up)) v += bishop_blockade_backward[fsq];
         }
-        if ((fsq == sq_d3 || fsq == sq_e3) && (own_pawns & square_bit(sq - up))) v -= 19;
+        if (bishop_odd_squares & square_bit(fsq)) {
+            if ((fsq == sq_d3 || fsq == sq_e3) && (own_pawns & square_bit(sq - up))) v -= 19;
 
-        // A back-rank bishop beside a rook its own pawns keep shut in.
-        const int rook = boxed_rook<C>(fsq);
-        if (rook >= 0) {
-            const bool a_side = fsq <= 58;
-            const int toward = a_side ? 1 : -1;  // toward the far wing
-            auto fpawn = [&](int q) { return q >= 0 && q < 64 && (fp & square_bit(q)); };
-            if ((rook >> 3) == 7) {
-                if (fpawn(rook - 8) || (fpawn(rook - 16) && fpawn(rook - 8 + toward))) v -= 10;
-            } else if (fpawn(rook + toward) && fpawn(rook - 8)) {
-                v -= 10;
+            // A back-rank bishop beside a rook its own pawns keep shut in.
+            const int rook = boxed_rook<C>(fsq);
+            if (rook >= 0) {
+                const bool a_side = fsq <= 58;
+                const int toward = a_side ? 1 : -1;  // toward the far wing
+                const uint64_t fp = frame_set<C>(own_pawns);
+                auto fpawn = [&](int q) { return q >= 0 && q < 64 && (fp & square_bit(q)); };
+                if ((rook >> 3) == 7) {
+                    if (fpawn(rook - 8) || (fpawn(rook - 16) && fpawn(rook - 8 + toward))) v -= 10;
+                } else if (fpawn(rook + toward) && fpawn(rook - 8)) {
+                    v -= 10;
+                }
             }
+        }
+        if (row >= 4) {
+            if (file <= 2 && (own_pawns & square_bit(sq + up + 1))) v -= 5;
+            else if (file >= 5 && (own_pawns & square_bit(sq + up - 1))) v -= 5;
         }
 
         const uint64_t d1 = a1h8_attacks_of(sq), d2 = a8h1_attacks_of(sq);
@@ -326,42 +348,30 @@ template <int C> [[gnu::noinline]] int bishops_of() {
         const uint64_t a = d1 | d2;
         all |= a;
 
-        int k = bishop_tropism[distance[sq][ek]];
-        if (k < 2 && cls >= 1 && (a & ek_ring)) k = 2;
+        int k = bishop_tropism[ek_dist[sq]];
+        if (k < 2 && (a & ek_ring)) k = 2;
         ka += k;
-
-        if (distance[sq][ok] <= 2) kd += 1;
-        if (guards_home && (a & ok_ring)) kd += 1;
+        // Defence: near its own king, and reaching the king's ring.
+        kd += (ok_dist[sq] <= 2) + ((a & ok_ring) != 0);
 
         const uint64_t ahead = rows_ahead<C>(sq) & a;
         for (uint64_t w = weak_own & ahead; w;) v += bishop_weak_pawn[cls][pop_lsb(w) & 7];
-
         const int c = bit_count(ahead & blocked);
+
         const uint64_t a2 = a & ~own_pawns;
+        // A bishop reaches at most four men.
+        v += bishop_attack_bonus[bit_count(their_men & a2)];
+        int m = bit_count(a2 & center16) + bit_count(a2 & center4);
 
-        if (row >= 4) {
-            if (file <= 2 && (own_pawns & square_bit(sq + up + 1))) v -= 5;
-            else if (file >= 5 && (own_pawns & square_bit(sq + up - 1))) v -= 5;
-        }
-
-        const uint64_t safe = a2 & ~enemy_cover;
-        int n = bit_count(safe);
-        int extra = 0;
+        int n = bit_count(a2 & ~enemy_cover);
         if (c > 0) {
-            if (n <= 4) extra = -4 * c;
+            if (n <= 4) m -= 4 * c;
             else n -= c;
         }
-        int m = extra + bishop_mobility[cls][n];
+        m += mob_of[n];
         if (n == 0 && row == 7) v -= 10;
-
-        m += bit_count(a2 & center16) + bit_count(a2 & center4);
-        if (cls < 3 && row <= 3) m *= 2;
+        if (row <= double_rows) m *= 2;
         mob += m;
-
-        v += bishop_attack_bonus[std::min(bit_count(their_men & a2), 4)];
-        v += few_pawns;
-        v += pin_test<C>(sq, 3);
-        v += wings;
 
         total += v;
         if (m + v <= 0) deficit += m + v - 1;
