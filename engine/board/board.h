@@ -148,6 +148,9 @@ uint32_t next_random32();
 void init_hash_keys();
 void compute_keys();
 void key_after_move(EngineMove move, uint64_t& key);
+// The lower half of that key: all that the indexes of the transposition
+// table and the evaluation cache read, without the castling-rights terms.
+uint32_t key_low_after_move(EngineMove move);
 
 // ------------------------------------------------- moves and their making
 

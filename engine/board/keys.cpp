@@ -74,15 +74,20 @@ void compute_keys()
 }
 
 
-void key_after_move(EngineMove move, uint64_t& key)
+namespace {
+
+// The key after a move, computed in the width the caller needs: a 32-bit Key
+// drops the castling-rights terms, which live in the upper half only.
+template <typename Key>
+Key key_after(EngineMove move)
 {
     const int from = move_from(move), to = move_to(move);
     const uint32_t flags = move_flags(move);
-    uint64_t k = hash_key;
-    if (from > 63 || to > 63) {  // not a move of any position
-        key = k;
-        return;
-    }
+    Key k = Key(hash_key);
+    if (from > 63 || to > 63)  // not a move of any position
+        return k;
+    auto z = [](int q, int piece) { return Key(zobrist[q][piece + 6]); };
+    auto rights = [](int32_t r) { return Key(uint64_t(uint32_t(r)) << 32); };
 
     if (flags & mf_castle) {
         const int index = castle_index(to);
@@ -91,27 +96,24 @@ void key_after_move(EngineMove move, uint64_t& key)
             fatal_exit(1);
         }
         if (ep_square > 0)
-            k ^= uint64_t(uint32_t(ep_square));
+            k ^= Key(uint32_t(ep_square));
         // The castling side's rights go.
         const int32_t lost = index >= 2 ? castle_rights & ~3 : castle_rights & ~12;
-        k ^= uint64_t(uint32_t(lost)) << 32;
+        k ^= rights(lost);
         const int king = index >= 2 ? -6 : 6, rook = index >= 2 ? -4 : 4;
         const int king_from = castle_squares[index][0];
         const int rook_from = castle_squares[index][2], rook_to = castle_squares[index][3];
-        k ^= zobrist[king_from][king + 6] ^ zobrist[to][king + 6] ^ zobrist[king_from][6] ^
-             zobrist[to][6];
-        k ^= zobrist[rook_from][rook + 6] ^ zobrist[rook_to][rook + 6] ^ zobrist[rook_from][6] ^
-             zobrist[rook_to][6];
-        key = k;
-        return;
+        k ^= z(king_from, king) ^ z(to, king) ^ z(king_from, 0) ^ z(to, 0);
+        k ^= z(rook_from, rook) ^ z(rook_to, rook) ^ z(rook_from, 0) ^ z(rook_to, 0);
+        return k;
     }
 
-    if (castle_rights) {
+    if (sizeof(Key) > 4 && castle_rights) {
         const int32_t kept = castle_rights & castle_mask[from] & castle_mask[to];
-        k ^= uint64_t(uint32_t(castle_rights ^ kept)) << 32;
+        k ^= rights(castle_rights ^ kept);
     }
     if (ep_square > 0)
-        k ^= uint64_t(uint32_t(ep_square));
+        k ^= Key(uint32_t(ep_square));
     const int piece = board[from];
     if (flags & mf_double) {
         // The same rule as makemove: an en-passant square only when a pawn of
@@ -119,20 +121,31 @@ void key_after_move(EngineMove move, uint64_t& key)
         const int enemy_pawn = piece > 0 ? -1 : 1;
         const int f = to & 7;
         if ((f > 0 && board[to - 1] == enemy_pawn) || (f < 7 && board[to + 1] == enemy_pawn))
-            k ^= uint64_t(uint32_t(piece > 0 ? to + 8 : to - 8));
+            k ^= Key(uint32_t(piece > 0 ? to + 8 : to - 8));
     }
-    k ^= zobrist[to][board[to] + 6] ^ zobrist[from][piece + 6] ^ zobrist[from][6] ^
-         zobrist[to][piece + 6];
+    k ^= z(to, board[to]) ^ z(from, piece) ^ z(from, 0) ^ z(to, piece);
     if (piece == 1 || piece == -1) {
         const int type = move_promotion(move);
         if ((flags & mf_promotion) && type >= 2 && type <= 5) {
             const int promoted = piece > 0 ? type : -type;
-            k ^= zobrist[to][piece + 6] ^ zobrist[to][promoted + 6];
+            k ^= z(to, piece) ^ z(to, promoted);
         }
         if (flags & mf_ep) {
             const int behind = piece > 0 ? to + 8 : to - 8;
-            k ^= zobrist[behind][-piece + 6] ^ zobrist[behind][6];
+            k ^= z(behind, -piece) ^ z(behind, 0);
         }
     }
-    key = k;
+    return k;
+}
+
+}  // namespace
+
+void key_after_move(EngineMove move, uint64_t& key)
+{
+    key = key_after<uint64_t>(move);
+}
+
+uint32_t key_low_after_move(EngineMove move)
+{
+    return key_after<uint32_t>(move);
 }
