@@ -6,6 +6,7 @@
 #include "engine/control/print.h"
 
 uint64_t zobrist[64][13];
+uint64_t placement_key[13][64];
 
 namespace {
 
@@ -54,6 +55,9 @@ void init_hash_keys()
             const uint64_t low = next_random32();
             zobrist[q][index] = high << 32 | low;
         }
+    for (int index = 0; index < 13; index++)
+        for (int q = 0; q < 64; q++)
+            placement_key[index][q] = zobrist[q][index] ^ zobrist[q][6];
     if (board_allocate_hash)
         board_allocate_hash();
 }
@@ -74,20 +78,15 @@ void compute_keys()
 }
 
 
-namespace {
-
-// The key after a move, computed in the width the caller needs: a 32-bit Key
-// drops the castling-rights terms, which live in the upper half only.
-template <typename Key>
-Key key_after(EngineMove move)
+void key_after_move(EngineMove move, uint64_t& key)
 {
     const int from = move_from(move), to = move_to(move);
     const uint32_t flags = move_flags(move);
-    Key k = Key(hash_key);
-    if (from > 63 || to > 63)  // not a move of any position
-        return k;
-    auto z = [](int q, int piece) { return Key(zobrist[q][piece + 6]); };
-    auto rights = [](int32_t r) { return Key(uint64_t(uint32_t(r)) << 32); };
+    uint64_t k = hash_key;
+    if (from > 63 || to > 63) {  // not a move of any position
+        key = k;
+        return;
+    }
 
     if (flags & mf_castle) {
         const int index = castle_index(to);
@@ -96,24 +95,25 @@ Key key_after(EngineMove move)
             fatal_exit(1);
         }
         if (ep_square > 0)
-            k ^= Key(uint32_t(ep_square));
+            k ^= uint64_t(uint32_t(ep_square));
         // The castling side's rights go.
         const int32_t lost = index >= 2 ? castle_rights & ~3 : castle_rights & ~12;
-        k ^= rights(lost);
+        k ^= uint64_t(uint32_t(lost)) << 32;
         const int king = index >= 2 ? -6 : 6, rook = index >= 2 ? -4 : 4;
         const int king_from = castle_squares[index][0];
         const int rook_from = castle_squares[index][2], rook_to = castle_squares[index][3];
-        k ^= z(king_from, king) ^ z(to, king) ^ z(king_from, 0) ^ z(to, 0);
-        k ^= z(rook_from, rook) ^ z(rook_to, rook) ^ z(rook_from, 0) ^ z(rook_to, 0);
-        return k;
+        k ^= placement_key[king + 6][king_from] ^ placement_key[king + 6][to] ^
+             placement_key[rook + 6][rook_from] ^ placement_key[rook + 6][rook_to];
+        key = k;
+        return;
     }
 
-    if (sizeof(Key) > 4 && castle_rights) {
+    if (castle_rights) {
         const int32_t kept = castle_rights & castle_mask[from] & castle_mask[to];
-        k ^= rights(castle_rights ^ kept);
+        k ^= uint64_t(uint32_t(castle_rights ^ kept)) << 32;
     }
     if (ep_square > 0)
-        k ^= Key(uint32_t(ep_square));
+        k ^= uint64_t(uint32_t(ep_square));
     const int piece = board[from];
     if (flags & mf_double) {
         // The same rule as makemove: an en-passant square only when a pawn of
@@ -121,31 +121,19 @@ Key key_after(EngineMove move)
         const int enemy_pawn = piece > 0 ? -1 : 1;
         const int f = to & 7;
         if ((f > 0 && board[to - 1] == enemy_pawn) || (f < 7 && board[to + 1] == enemy_pawn))
-            k ^= Key(uint32_t(piece > 0 ? to + 8 : to - 8));
+            k ^= uint64_t(uint32_t(piece > 0 ? to + 8 : to - 8));
     }
-    k ^= z(to, board[to]) ^ z(from, piece) ^ z(from, 0) ^ z(to, piece);
+    k ^= displacement_key(from, to);
     if (piece == 1 || piece == -1) {
         const int type = move_promotion(move);
         if ((flags & mf_promotion) && type >= 2 && type <= 5) {
             const int promoted = piece > 0 ? type : -type;
-            k ^= z(to, piece) ^ z(to, promoted);
+            k ^= placement_key[piece + 6][to] ^ placement_key[promoted + 6][to];
         }
         if (flags & mf_ep) {
             const int behind = piece > 0 ? to + 8 : to - 8;
-            k ^= z(behind, -piece) ^ z(behind, 0);
+            k ^= placement_key[-piece + 6][behind];
         }
     }
-    return k;
-}
-
-}  // namespace
-
-void key_after_move(EngineMove move, uint64_t& key)
-{
-    key = key_after<uint64_t>(move);
-}
-
-uint32_t key_low_after_move(EngineMove move)
-{
-    return key_after<uint32_t>(move);
+    key = k;
 }
