@@ -150,15 +150,35 @@ static int find_ply_move(EngineMove m)
     return -1;
 }
 
+// The first entry of [i, end) with the highest score (i < end). Two running
+// maxima, over the odd and the even offsets from i, halve the chain of
+// dependent comparisons; each keeps its first best, so the lower index wins
+// a tie between them.
+static int best_scored(int i, int end)
+{
+    int best0 = i, best1 = i;
+    int32_t score0 = move_stack[i].score, score1 = score0;
+    int j = i + 1;
+    for (; j + 1 < end; j += 2) {
+        if (move_stack[j].score > score1) {
+            score1 = move_stack[j].score;
+            best1 = j;
+        }
+        if (move_stack[j + 1].score > score0) {
+            score0 = move_stack[j + 1].score;
+            best0 = j + 1;
+        }
+    }
+    if (j < end && move_stack[j].score > score1) {
+        score1 = move_stack[j].score;
+        best1 = j;
+    }
+    return score1 > score0 || (score1 == score0 && best1 < best0) ? best1 : best0;
+}
+
 void bring_best_forward(int i, int end)
 {
-    int best = i;
-    int32_t best_score = move_stack[i].score;
-    for (int j = i + 1; j < end; j++)
-        if (move_stack[j].score > best_score) {
-            best_score = move_stack[j].score;
-            best = j;
-        }
+    const int best = best_scored(i, end);
     if (best != i) {
         MoveEntry t = move_stack[i];
         move_stack[i] = move_stack[best];
@@ -234,16 +254,7 @@ EngineMove next_move(int32_t* score, int32_t alpha, int32_t beta, int32_t depth)
         moves_scored[p] = 1;
     }
     while (first_move[p + 1] > first_move[p]) {
-        int best = -1;
-        int32_t best_score = -1000000000;
-        const int end = first_move[p + 1];
-        for (int i = first_move[p]; i < end; i++)
-            if (move_stack[i].score > best_score) {
-                best_score = move_stack[i].score;
-                best = i;
-            }
-        if (best < 0)
-            best = first_move[p];
+        const int best = best_scored(first_move[p], first_move[p + 1]);
         MoveEntry e = move_stack[best];
         remove_ply_move(best);
         if (makemove(e.move)) {
