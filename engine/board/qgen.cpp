@@ -40,6 +40,9 @@ void add_set(int from, uint64_t targets, uint64_t enemy, int extra_flags) {
 // next to the king is held, the piece's reach on the edge.
 uint64_t edge_threats(int from, int k, uint64_t reach, uint64_t own_attacks, uint64_t enemy) {
     if (!(edge_squares & bit(k))) return 0;
+    // Every edge's off squares include the king's neighbours inside the rim:
+    // one of those free makes every edge fail.
+    if (king_attacks[k] & ~edge_squares & ~(own_attacks | enemy)) return 0;
     const uint64_t edges[4] = {rank_mask[0], rank_mask[7], file_mask[0], file_mask[7]};
     uint64_t cand = 0;
     for (uint64_t edge : edges) {
