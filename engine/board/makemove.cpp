@@ -175,16 +175,37 @@ int make_castle(EngineMove move, GameStackEntry& r)
 
 }  // namespace
 
+namespace {
+
+// The last answer of evasion_squares and what it was asked about. A node in
+// check makes each of its moves twice (the legality filter, then the search)
+// and every move asks the same: one answer serves while the key, the
+// occupancy, the king's square and the colour stay the same.
+struct EvasionAnswer {
+    uint64_t key, occupied, squares;
+    int query = -1;
+} last_evasions;
+
+}  // namespace
+
 uint64_t evasion_squares(int k, bool white)
 {
+    EvasionAnswer& a = last_evasions;
+    const int query = 2 * k + int(white);
+    if (a.query == query && a.key == hash_key && a.occupied == occupied)
+        return a.squares;
     uint64_t checkers;
     attackers_of(k, &checkers);
     checkers &= white ? black_men : white_men;
+    uint64_t squares;
     if (checkers == 0)
-        return ~uint64_t(0);
-    if (checkers & (checkers - 1))
-        return 0;
-    return checkers | between[k][lsb_index(checkers)];
+        squares = ~uint64_t(0);
+    else if (checkers & (checkers - 1))
+        squares = 0;
+    else
+        squares = checkers | between[k][lsb_index(checkers)];
+    a = {hash_key, occupied, squares, query};
+    return squares;
 }
 
 int makemove(EngineMove move)
