@@ -150,30 +150,17 @@ static int find_ply_move(EngineMove m)
     return -1;
 }
 
-// The first entry of [i, end) with the highest score (i < end). Two running
-// maxima, over the odd and the even offsets from i, halve the chain of
-// dependent comparisons; each keeps its first best, so the lower index wins
-// a tie between them.
+// The first entry of [i, end) with the highest score (i < end).
 static int best_scored(int i, int end)
 {
-    int best0 = i, best1 = i;
-    int32_t score0 = move_stack[i].score, score1 = score0;
-    int j = i + 1;
-    for (; j + 1 < end; j += 2) {
-        if (move_stack[j].score > score1) {
-            score1 = move_stack[j].score;
-            best1 = j;
+    int best = i;
+    int32_t best_score = move_stack[i].score;
+    for (int j = i + 1; j < end; j++)
+        if (move_stack[j].score > best_score) {
+            best_score = move_stack[j].score;
+            best = j;
         }
-        if (move_stack[j + 1].score > score0) {
-            score0 = move_stack[j + 1].score;
-            best0 = j + 1;
-        }
-    }
-    if (j < end && move_stack[j].score > score1) {
-        score1 = move_stack[j].score;
-        best1 = j;
-    }
-    return score1 > score0 || (score1 == score0 && best1 < best0) ? best1 : best0;
+    return best;
 }
 
 void bring_best_forward(int i, int end)
