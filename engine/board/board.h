@@ -144,10 +144,39 @@ bool position_playable();
 // ------------------------------------------------------------- keys
 
 extern uint64_t zobrist[64][13];
+// By piece code + 6 and square: zobrist[q][p + 6] ^ zobrist[q][6], the change
+// of a key when man p comes to the empty square q (0 for the empty code).
+extern uint64_t placement_key[13][64];
 uint32_t next_random32();
 void init_hash_keys();
 void compute_keys();
 void key_after_move(EngineMove move, uint64_t& key);
+
+// The change of the key when the man on `from` moves to `to` and takes what
+// stands there, as an ordinary move makes it.
+inline uint64_t displacement_key(int from, int to)
+{
+    const int piece = board[from];
+    return placement_key[piece + 6][from] ^ placement_key[piece + 6][to] ^
+           placement_key[board[to] + 6][to];
+}
+
+// The lower half of the key after a move: all that the indexes of the
+// transposition table and the evaluation cache read. An ordinary move changes
+// it by the men alone (castling rights live in the upper half); the others go
+// the long way.
+inline uint32_t key_low_after_move(EngineMove move)
+{
+    constexpr EngineMove special =
+        0xC0C0u | (mf_castle | mf_ep | mf_double | mf_promotion) << 24;
+    if (move & special) {
+        uint64_t key;
+        key_after_move(move, key);
+        return uint32_t(key);
+    }
+    const uint32_t ep = ep_square > 0 ? uint32_t(ep_square) : 0;
+    return uint32_t(hash_key ^ displacement_key(move_from(move), move_to(move))) ^ ep;
+}
 
 // ------------------------------------------------- moves and their making
 

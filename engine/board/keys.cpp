@@ -6,6 +6,7 @@
 #include "engine/control/print.h"
 
 uint64_t zobrist[64][13];
+uint64_t placement_key[13][64];
 
 namespace {
 
@@ -54,6 +55,9 @@ void init_hash_keys()
             const uint64_t low = next_random32();
             zobrist[q][index] = high << 32 | low;
         }
+    for (int index = 0; index < 13; index++)
+        for (int q = 0; q < 64; q++)
+            placement_key[index][q] = zobrist[q][index] ^ zobrist[q][6];
     if (board_allocate_hash)
         board_allocate_hash();
 }
@@ -98,10 +102,8 @@ void key_after_move(EngineMove move, uint64_t& key)
         const int king = index >= 2 ? -6 : 6, rook = index >= 2 ? -4 : 4;
         const int king_from = castle_squares[index][0];
         const int rook_from = castle_squares[index][2], rook_to = castle_squares[index][3];
-        k ^= zobrist[king_from][king + 6] ^ zobrist[to][king + 6] ^ zobrist[king_from][6] ^
-             zobrist[to][6];
-        k ^= zobrist[rook_from][rook + 6] ^ zobrist[rook_to][rook + 6] ^ zobrist[rook_from][6] ^
-             zobrist[rook_to][6];
+        k ^= placement_key[king + 6][king_from] ^ placement_key[king + 6][to] ^
+             placement_key[rook + 6][rook_from] ^ placement_key[rook + 6][rook_to];
         key = k;
         return;
     }
@@ -121,17 +123,16 @@ void key_after_move(EngineMove move, uint64_t& key)
         if ((f > 0 && board[to - 1] == enemy_pawn) || (f < 7 && board[to + 1] == enemy_pawn))
             k ^= uint64_t(uint32_t(piece > 0 ? to + 8 : to - 8));
     }
-    k ^= zobrist[to][board[to] + 6] ^ zobrist[from][piece + 6] ^ zobrist[from][6] ^
-         zobrist[to][piece + 6];
+    k ^= displacement_key(from, to);
     if (piece == 1 || piece == -1) {
         const int type = move_promotion(move);
         if ((flags & mf_promotion) && type >= 2 && type <= 5) {
             const int promoted = piece > 0 ? type : -type;
-            k ^= zobrist[to][piece + 6] ^ zobrist[to][promoted + 6];
+            k ^= placement_key[piece + 6][to] ^ placement_key[promoted + 6][to];
         }
         if (flags & mf_ep) {
             const int behind = piece > 0 ? to + 8 : to - 8;
-            k ^= zobrist[behind][-piece + 6] ^ zobrist[behind][6];
+            k ^= placement_key[-piece + 6][behind];
         }
     }
     key = k;

@@ -163,10 +163,8 @@ int make_castle(EngineMove move, GameStackEntry& r)
     occupied_a1h8 ^= castle_xor_a1h8[index];
     occupied_a8h1 ^= castle_xor_a8h1[index];
 
-    const uint64_t king_keys = zobrist[king_from][king + 6] ^ zobrist[king_from][6] ^
-                               zobrist[to][6] ^ zobrist[to][king + 6];
-    hash_key ^= king_keys ^ zobrist[rook_from][rook + 6] ^ zobrist[rook_from][6] ^
-                zobrist[rook_to][6] ^ zobrist[rook_to][rook + 6];
+    const uint64_t king_keys = placement_key[king + 6][king_from] ^ placement_key[king + 6][to];
+    hash_key ^= king_keys ^ placement_key[rook + 6][rook_from] ^ placement_key[rook + 6][rook_to];
     pawn_key ^= king_keys;
 
     side = -side;
@@ -177,16 +175,37 @@ int make_castle(EngineMove move, GameStackEntry& r)
 
 }  // namespace
 
+namespace {
+
+// The last answer of evasion_squares and what it was asked about. A node in
+// check makes each of its moves twice (the legality filter, then the search)
+// and every move asks the same: one answer serves while the key, the
+// occupancy, the king's square and the colour stay the same.
+struct EvasionAnswer {
+    uint64_t key, occupied, squares;
+    int query = -1;
+} last_evasions;
+
+}  // namespace
+
 uint64_t evasion_squares(int k, bool white)
 {
+    EvasionAnswer& a = last_evasions;
+    const int query = 2 * k + int(white);
+    if (a.query == query && a.key == hash_key && a.occupied == occupied)
+        return a.squares;
     uint64_t checkers;
     attackers_of(k, &checkers);
     checkers &= white ? black_men : white_men;
+    uint64_t squares;
     if (checkers == 0)
-        return ~uint64_t(0);
-    if (checkers & (checkers - 1))
-        return 0;
-    return checkers | between[k][lsb_index(checkers)];
+        squares = ~uint64_t(0);
+    else if (checkers & (checkers - 1))
+        squares = 0;
+    else
+        squares = checkers | between[k][lsb_index(checkers)];
+    a = {hash_key, occupied, squares, query};
+    return squares;
 }
 
 int makemove(EngineMove move)
@@ -260,11 +279,11 @@ int makemove(EngineMove move)
         if (type == 1) {
             pawn_count--;
             (captured > 0 ? white_pawn_material : black_pawn_material) -= piece_value[1];
-            pawn_key ^= zobrist[to][captured + 6] ^ zobrist[to][6];
+            pawn_key ^= placement_key[captured + 6][to];
         } else if (type == 6) {
             // Only a faulty set-up lets a king be taken; it then has no square.
             (captured > 0 ? white_king_sq : black_king_sq) = -1;
-            pawn_key ^= zobrist[to][captured + 6] ^ zobrist[to][6];
+            pawn_key ^= placement_key[captured + 6][to];
         } else if (captured > 0) {
             white_piece_material -= piece_value[type];
             white_phase = class_after_loss(white_phase, white_piece_material, white_queens != 0);
@@ -305,15 +324,13 @@ int makemove(EngineMove move)
     bitboard_of(piece) ^= from_to;
     men_of(piece) ^= from_to;
     const int type = white ? piece : -piece;
-    hash_key ^= zobrist[to][captured + 6] ^ zobrist[to][piece + 6] ^ zobrist[from][piece + 6] ^
-                zobrist[from][6];
+    const uint64_t men_keys = placement_key[piece + 6][from] ^ placement_key[piece + 6][to];
+    hash_key ^= men_keys ^ placement_key[captured + 6][to];
     if (type == 6) {
         (white ? white_king_sq : black_king_sq) = to;
-        pawn_key ^= zobrist[to][6] ^ zobrist[to][piece + 6] ^ zobrist[from][piece + 6] ^
-                    zobrist[from][6];
+        pawn_key ^= men_keys;
     } else if (type == 1) {
-        pawn_key ^= zobrist[to][6] ^ zobrist[to][piece + 6] ^ zobrist[from][piece + 6] ^
-                    zobrist[from][6];
+        pawn_key ^= men_keys;
         if (flags & mf_promotion) {
             const int promoted = white ? promotion : -promotion;
             if (!captured)
@@ -321,8 +338,8 @@ int makemove(EngineMove move)
             bitboard_of(piece) ^= square_bit(to);
             piece_count[piece + 6]--;
             pawn_count--;
-            hash_key ^= zobrist[to][piece + 6] ^ zobrist[to][promoted + 6];
-            pawn_key ^= zobrist[to][piece + 6] ^ zobrist[to][6];
+            hash_key ^= placement_key[piece + 6][to] ^ placement_key[promoted + 6][to];
+            pawn_key ^= placement_key[piece + 6][to];
             board[to] = promoted;
             bitboard_of(promoted) ^= square_bit(to);
             piece_count[promoted + 6]++;
@@ -346,7 +363,7 @@ int makemove(EngineMove move)
             pawn_count--;
             men_count--;
             (white ? black_pawn_material : white_pawn_material) -= piece_value[1];
-            const uint64_t keys = zobrist[behind][taken + 6] ^ zobrist[behind][6];
+            const uint64_t keys = placement_key[taken + 6][behind];
             hash_key ^= keys;
             pawn_key ^= keys;
             occupied_r90 ^= set_r90[behind];

@@ -40,6 +40,9 @@ void add_set(int from, uint64_t targets, uint64_t enemy, int extra_flags) {
 // next to the king is held, the piece's reach on the edge.
 uint64_t edge_threats(int from, int k, uint64_t reach, uint64_t own_attacks, uint64_t enemy) {
     if (!(edge_squares & bit(k))) return 0;
+    // Every edge's off squares include the king's neighbours inside the rim:
+    // one of those free makes every edge fail.
+    if (king_attacks[k] & ~edge_squares & ~(own_attacks | enemy)) return 0;
     const uint64_t edges[4] = {rank_mask[0], rank_mask[7], file_mask[0], file_mask[7]};
     uint64_t cand = 0;
     for (uint64_t edge : edges) {
@@ -122,8 +125,16 @@ void gen_qmoves(int check_depth) {
     const uint64_t k_queen = k >= 0 ? queen_rays[k] : 0;
     const uint64_t k_ring = k >= 0 ? king_attacks[k] : 0;
 
-    // Pawns.
-    for (uint64_t pp = white ? white_pawns : black_pawns; pp;) {
+    // Pawns. Only those that can take, stand on the last two ranks before
+    // promotion, uncover a check or (with checks searched) give one have
+    // anything to offer; the rest are passed over.
+    const uint64_t own_pawns = white ? white_pawns : black_pawns;
+    const uint64_t pawn_candidates =
+        check_depth >= 1 && k >= 0
+            ? own_pawns
+            : own_pawns & (pawn_attack_set(enemy, !white) | discoverers |
+                           (white ? rank_mask[1] | rank_mask[2] : rank_mask[5] | rank_mask[6]));
+    for (uint64_t pp = pawn_candidates; pp;) {
         const int sq = pop_lsb(pp);
         const int file = sq & 7;
         const int rel_row = white ? (sq >> 3) : 7 - (sq >> 3);  // 0: its eighth rank

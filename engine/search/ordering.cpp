@@ -36,6 +36,7 @@ namespace {
 // Killers that do not apply are no_move, which matches no generated move.
 struct PlyScoring {
     EngineMove mate_killer, killer0, killer1, old_killer0, old_killer1;
+    uint64_t killer_targets;  // where the killers go: most moves match none
     int32_t (*history)[64];
     int32_t phase;
     int mirror;
@@ -50,11 +51,30 @@ PlyScoring ply_scoring()
     c.killer1 = killers[ply][1];
     c.old_killer0 = ply > 2 ? killers[ply - 2][0] : no_move;
     c.old_killer1 = ply > 2 ? killers[ply - 2][1] : no_move;
+    c.killer_targets = square_bit(move_to(c.mate_killer)) | square_bit(move_to(c.killer0)) |
+                       square_bit(move_to(c.killer1)) | square_bit(move_to(c.old_killer0)) |
+                       square_bit(move_to(c.old_killer1));
     c.history = history_of(side);
     c.phase = side > 0 ? black_phase : white_phase;
     c.mirror = side > 0 ? 0 : 56;
     c.pawn_attacked = enemy_pawn_attacks;
     return c;
+}
+
+// The score of a quiet move that is one of the killers, else 0.
+inline int32_t killer_score(const PlyScoring& c, EngineMove m)
+{
+    if (m == c.mate_killer)
+        return 0x6000000;
+    if (m == c.killer0)
+        return 0x2000000;
+    if (m == c.killer1)
+        return 0x1800000;
+    if (m == c.old_killer0)
+        return 0xFFFFF6;
+    if (m == c.old_killer1)
+        return 0xFFFFEC;
+    return 0;
 }
 
 inline void score_with(const PlyScoring& c, MoveEntry* entry)
@@ -79,18 +99,14 @@ inline void score_with(const PlyScoring& c, MoveEntry* entry)
         entry->score = c + (piece_value[victim] >> 2);
         return;
     }
+    if (c.killer_targets & square_bit(to)) {
+        if (const int32_t k = killer_score(c, m)) {
+            entry->score = k;
+            return;
+        }
+    }
     int32_t score;
-    if (m == c.mate_killer) {
-        score = 0x6000000;
-    } else if (m == c.killer0) {
-        score = 0x2000000;
-    } else if (m == c.killer1) {
-        score = 0x1800000;
-    } else if (m == c.old_killer0) {
-        score = 0xFFFFF6;
-    } else if (m == c.old_killer1) {
-        score = 0xFFFFEC;
-    } else if (flags & mf_castle) {
+    if (flags & mf_castle) {
         score = 0x800000;
     } else {
         const int32_t type = std::abs(board[from]);
@@ -134,7 +150,8 @@ static int find_ply_move(EngineMove m)
     return -1;
 }
 
-void bring_best_forward(int i, int end)
+// The first entry of [i, end) with the highest score (i < end).
+static int best_scored(int i, int end)
 {
     int best = i;
     int32_t best_score = move_stack[i].score;
@@ -143,6 +160,12 @@ void bring_best_forward(int i, int end)
             best_score = move_stack[j].score;
             best = j;
         }
+    return best;
+}
+
+void bring_best_forward(int i, int end)
+{
+    const int best = best_scored(i, end);
     if (best != i) {
         MoveEntry t = move_stack[i];
         move_stack[i] = move_stack[best];
@@ -218,16 +241,7 @@ EngineMove next_move(int32_t* score, int32_t alpha, int32_t beta, int32_t depth)
         moves_scored[p] = 1;
     }
     while (first_move[p + 1] > first_move[p]) {
-        int best = -1;
-        int32_t best_score = -1000000000;
-        const int end = first_move[p + 1];
-        for (int i = first_move[p]; i < end; i++)
-            if (move_stack[i].score > best_score) {
-                best_score = move_stack[i].score;
-                best = i;
-            }
-        if (best < 0)
-            best = first_move[p];
+        const int best = best_scored(first_move[p], first_move[p + 1]);
         MoveEntry e = move_stack[best];
         remove_ply_move(best);
         if (makemove(e.move)) {

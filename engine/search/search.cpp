@@ -141,8 +141,7 @@ void prefetch_children(int p)
         if (!(targets & square_bit(move_to(move_stack[i].move))) &&
             move_from(move_stack[i].move) != king_sq)
             continue;
-        uint64_t key;
-        key_after_move(move_stack[i].move, key);
+        const uint32_t key = key_low_after_move(move_stack[i].move);
         tt_prefetch(key, xside);
         eval_prefetch(key, xside);
     }
