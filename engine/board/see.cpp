@@ -82,6 +82,50 @@ int pick(uint64_t mine, int col, int* type) {
     return -1;
 }
 
+// Takes the man on sq out of the attackers of `to`, adding the slider it
+// uncovers.
+inline void leave(uint64_t& a, int sq, int to) {
+    a &= ~bit(sq);
+    if (queen_rays[to] & bit(sq)) a |= xray_behind(sq, to);
+}
+
+// The men still able to capture on `to`, and those held back by a pin until
+// their pinner has left its line.
+struct Attackers {
+    uint64_t free;
+    uint64_t held;
+};
+
+// The next capture on `to` by colour `side` (+1 White, -1 Black) with the man
+// the order picks, its king only when nothing of the other side attacks any
+// more: takes that man out of `at`, uncovers what stood behind it and frees
+// the men its leaving unpins. Returns its type, or 0 when `side` has no
+// capture left.
+template <Order order, bool pins>
+inline int capture_next(Attackers& at, int to, int side, uint64_t pinner_set) {
+    // Without a man of the side to capture (its king included) the exchange
+    // ends, without looking through each kind of man.
+    const uint64_t mine = at.free & (side > 0 ? white_men : black_men);
+    if (!mine) return 0;
+    int type = 0;
+    int sq = pick<order>(mine, side, &type);
+    if (sq < 0) {
+        int ksq = side > 0 ? white_king_sq : black_king_sq;
+        uint64_t enemy = (at.free | at.held) & (side > 0 ? black_men : white_men);
+        if (ksq < 0 || !(at.free & bit(ksq)) || enemy) return 0;
+        sq = ksq;
+        type = 6;
+    }
+    leave(at.free, sq, to);
+    if (pins && (pinner_set & bit(sq))) {
+        // The pinner has left its line: the men it held may capture again.
+        int their_king = side > 0 ? black_king_sq : white_king_sq;
+        at.held &= their_king >= 0 ? between[their_king][sq] : 0;
+        at.free |= at.held;
+    }
+    return type;
+}
+
 // The four flavours are instances, so that each compiles without the tests
 // of the others.
 template <Order order, bool promoting, bool pins>
@@ -95,12 +139,12 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
                      (between[own_king][to] & occupied) == bit(from);
         if (!along) return -1255;
     }
-    uint64_t a = attackers_to(to);
-    uint64_t held = 0;
+    Attackers at{attackers_to(to), 0};
     if (pins) {
-        held = a & pin_set & ~bit(from);
-        a &= ~pin_set;
+        at.held = at.free & pin_set & ~bit(from);
+        at.free &= ~pin_set;
     }
+    leave(at.free, from, to);
     int32_t swap[64];
     int n = 1;
     swap[0] = see_value[std::abs(board[to])];
@@ -109,26 +153,11 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
         swap[0] += see_value[promo] - see_value[1];
         v = see_value[promo];
     }
-    a &= ~bit(from);
-    const uint64_t lines = queen_rays[to];
-    if (lines & bit(from)) a |= xray_behind(from, to);
 
     int next = -col;
-    while (a) {
-        // Without a man of the side to capture next (its king included) the
-        // exchange ends, without looking through each kind of man.
-        const uint64_t mine = a & (next > 0 ? white_men : black_men);
-        if (!mine)
-            break;
-        int type = 0;
-        int sq = pick<order>(mine, next, &type);
-        if (sq < 0) {
-            int ksq = next > 0 ? white_king_sq : black_king_sq;
-            uint64_t enemy = (a | held) & (next > 0 ? black_men : white_men);
-            if (ksq < 0 || !(a & bit(ksq)) || enemy) break;
-            sq = ksq;
-            type = 6;
-        }
+    while (n < 64) {
+        const int type = capture_next<order, pins>(at, to, next, pinner_set);
+        if (!type) break;
         swap[n] = v - swap[n - 1];
         v = see_value[type];
         if (promoting && v == see_value[1]) {
@@ -136,23 +165,48 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
             v = see_value[5];
         }
         n++;
-        a &= ~bit(sq);
-        if (lines & bit(sq)) a |= xray_behind(sq, to);
-        if (pins && (pinner_set & bit(sq))) {
-            // The pinner has left its line: the men it held may capture again.
-            int their_king = next > 0 ? black_king_sq : white_king_sq;
-            held &= their_king >= 0 ? between[their_king][sq] : 0;
-            a |= held;
-        }
         next = -next;
-        if (n >= 64) break;
     }
-    if (promoting && (a & (white_pawns | black_pawns)) && v != see_value[1])
+    if (promoting && (at.free & (white_pawns | black_pawns)) && v != see_value[1])
         swap[n - 1] += see_value[5] - see_value[1];
     // Either side may stop where going on would lose: swap[i - 1] becomes
     // -swap[i] exactly when that is less.
     for (int i = n - 1; i >= 1; i--) swap[i - 1] = std::min(swap[i - 1], -swap[i]);
     return swap[0];
+}
+
+// Whether exchange<order, false, false> would come to at least `threshold`,
+// following the same captures but stopping once the answer is settled.
+//
+// The first mover's goal is a value of at least `threshold`, the other side's
+// a value below it. A side comes to take only while stopping there would give
+// the other side its goal (else the answer was settled before), and taking
+// gives it at most the balance right after its capture, since the other side
+// may stop then. So once that balance misses its goal, or it has no capture
+// left, the answer is the other side's. `margin` is that balance less the
+// goal, from the view of the side about to take; the goal "below t" is "at
+// least 1 - t" in that side's view, hence the 1 at each turn.
+template <Order order>
+bool exchange_at_least(int from, int to, int32_t threshold) {
+    int32_t margin = see_value[std::abs(board[to])] - threshold;
+    if (margin < 0) return false;
+    margin = see_value[std::abs(board[from])] - 1 - margin;
+    if (margin < 0) return true;
+
+    Attackers at{attackers_to(to), 0};
+    leave(at.free, from, to);
+    int next = board[from] > 0 ? -1 : 1;
+    // The answer should the side to capture next stop now.
+    bool settled = true;
+    for (int n = 1; n < 64; n++) {
+        const int type = capture_next<order, false>(at, to, next, 0);
+        if (!type) break;
+        settled = !settled;
+        margin = see_value[type] - 1 - margin;
+        if (margin < 0) break;
+        next = -next;
+    }
+    return settled;
 }
 
 }  // namespace
@@ -170,6 +224,11 @@ int32_t see_full(int from, int to, int promo) {
 int32_t see_capture(int from, int to, int promo) {
     if (promo || (to >> 3) == 0 || (to >> 3) == 7) return see_full(from, to, promo);
     return exchange<cheapest_first, false, false>(from, to, 0, 0, 0);
+}
+
+bool see_at_least(int from, int to, int32_t threshold) {
+    if ((to >> 3) == 0 || (to >> 3) == 7) return see_full(from, to, 0) >= threshold;
+    return exchange_at_least<cheapest_first>(from, to, threshold);
 }
 
 int32_t see_pinned(int from, int to, int promo, uint64_t pinned_set, uint64_t pinners_set) {

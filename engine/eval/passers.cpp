@@ -250,7 +250,7 @@ template <int C> void loop_enemy_pieces() {
                 } else if (men<C>() & b) {
                     p += blk / k;
                     break;
-                } else if ((attacks<E>() & b) && see_capture(s, q, 0) < 0) {
+                } else if ((attacks<E>() & b) && !see_at_least(s, q, 0)) {
                     p += blk / (k / 2);
                     stopped = true;
                     break;
