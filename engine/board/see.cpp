@@ -145,34 +145,43 @@ int32_t exchange(int from, int to, int promo, uint64_t pin_set, uint64_t pinner_
         at.free &= ~pin_set;
     }
     leave(at.free, from, to);
-    int32_t swap[64];
-    int n = 1;
-    swap[0] = see_value[std::abs(board[to])];
+    int32_t balance = see_value[std::abs(board[to])];
     int32_t v = see_value[std::abs(mover_piece)];
     if (promo) {
-        swap[0] += see_value[promo] - see_value[1];
+        balance += see_value[promo] - see_value[1];
         v = see_value[promo];
     }
 
+    // Either side may stop where going on would lose, so the value is
+    // min(b0, max(b1, min(b2, ...))) over the first mover's running balances.
+    // Folded in as the captures come, without a list: seen by the side that
+    // took last, whose balance is `balance`, the value lies in [lo, hi]
+    // whatever follows, and is its balance held to that range should the
+    // other side stop now.
+    constexpr int32_t unbounded = 1 << 30;
+    int32_t lo = -unbounded, hi = unbounded;
+    int sign = 1;
     int next = -col;
-    while (n < 64) {
+    for (int n = 1; n < 64; n++) {
+        const int32_t capped = std::min(hi, std::max(lo, balance));
+        // Once held down to lo, nothing the other side does changes it.
+        if (!promoting && capped == lo) return sign * lo;
         const int type = capture_next<order, pins>(at, to, next, pinner_set);
         if (!type) break;
-        swap[n] = v - swap[n - 1];
+        hi = -lo;
+        lo = -capped;
+        sign = -sign;
+        balance = v - balance;
         v = see_value[type];
         if (promoting && v == see_value[1]) {
-            swap[n] += see_value[5] - see_value[1];
+            balance += see_value[5] - see_value[1];
             v = see_value[5];
         }
-        n++;
         next = -next;
     }
     if (promoting && (at.free & (white_pawns | black_pawns)) && v != see_value[1])
-        swap[n - 1] += see_value[5] - see_value[1];
-    // Either side may stop where going on would lose: swap[i - 1] becomes
-    // -swap[i] exactly when that is less.
-    for (int i = n - 1; i >= 1; i--) swap[i - 1] = std::min(swap[i - 1], -swap[i]);
-    return swap[0];
+        balance += see_value[5] - see_value[1];
+    return sign * std::min(hi, std::max(lo, balance));
 }
 
 // Whether exchange<order, false, false> would come to at least `threshold`,
