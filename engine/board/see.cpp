@@ -1,5 +1,6 @@
 // Static exchange evaluation in four flavours: plain, with promoting pawn
-// recaptures, and either of those with pinned men held back.
+// recaptures, and either of those with pinned men held back; and a threshold
+// form of the plain one, which stops once the answer is known.
 #include "engine/board/see.h"
 
 #include <algorithm>
@@ -28,9 +29,10 @@ inline uint64_t attackers_to(int sq) {
     a |= knight_attacks[sq] & (white_knights | black_knights);
     a |= white_pawn_attacks[sq] & black_pawns;
     a |= black_pawn_attacks[sq] & white_pawns;
-    const uint64_t diagonal = white_bishops | black_bishops | white_queens | black_queens;
+    const uint64_t queens = white_queens | black_queens;
+    const uint64_t diagonal = white_bishops | black_bishops | queens;
     if (diagonal & bishop_rays[sq]) a |= bishop_attacks_of(sq) & diagonal;
-    const uint64_t straight = white_rooks | black_rooks | white_queens | black_queens;
+    const uint64_t straight = white_rooks | black_rooks | queens;
     int row = sq >> 3, file = sq & 7;
     if (straight & rank_mask[row]) a |= rank_attacks_of(sq) & straight;
     if (straight & file_mask[file]) a |= file_attacks_of(sq) & straight;
