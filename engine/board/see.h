@@ -14,3 +14,6 @@ int32_t see_capture(int from, int to, int promo);
 int32_t see_full(int from, int to, int promo);
 int32_t see_pinned(int from, int to, int promo, uint64_t pinned, uint64_t pinners);
 int32_t see_quiet(int from, int to, int promo, uint64_t pinned, uint64_t pinners);
+// Whether see_capture(from, to, 0) >= threshold, found with fewer steps where
+// the first captures already settle it.
+bool see_at_least(int from, int to, int32_t threshold);

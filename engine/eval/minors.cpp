@@ -261,7 +261,7 @@ template <int C> [[gnu::noinline]] int knights_of() {
             bool escape = false;
             for (uint64_t q = safe; q && !escape;) {
                 const int to = pop_lsb(q);
-                if (!enemy_may_take<C>(to) || see_capture(sq, to, 0) > -20) escape = true;
+                if (!enemy_may_take<C>(to) || see_at_least(sq, to, -19)) escape = true;
             }
             if (!escape) v -= 220 / std::max(row - 1, 2);
         }

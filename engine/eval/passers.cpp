@@ -256,7 +256,7 @@ template <int C> void loop_enemy_pieces() {
                 } else if (men<C>() & b) {
                     p += div_pow2(blk, j);
                     break;
-                } else if ((attacks<E>() & b) && see_capture(s, q, 0) < 0) {
+                } else if ((attacks<E>() & b) && !see_at_least(s, q, 0)) {
                     p += div_pow2(blk, j - 1);
                     stopped = true;
                     break;

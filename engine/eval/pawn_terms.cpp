@@ -144,12 +144,12 @@ template <int C> int pawns_of() {
             const int m = 2 * n;
             if (board[stop] != 0) {
                 Wk -= blockade_cost<C>(stop, m, near, false);
-            } else if (enemy_may_take<C>(stop) && see_capture(s, stop, 0) < -50) {
+            } else if (enemy_may_take<C>(stop) && !see_at_least(s, stop, -50)) {
                 Wk -= 8 + m + (near ? 4 : 0);
             } else if (unsupported_step) {
                 const int q = stop + up;
                 if (board[q] != 0) Wk -= blockade_cost<C>(q, m, near, true);
-                else if (enemy_may_take<C>(q) && see_capture(s, q, 0) < -50) Wk -= 12 + m;
+                else if (enemy_may_take<C>(q) && !see_at_least(s, q, -50)) Wk -= 12 + m;
             }
         }
     }

@@ -127,7 +127,7 @@ int32_t passed_push_extension(EngineMove m)
 
 bool push_survives_exchange(EngineMove m)
 {
-    return see_capture(move_from(m), move_to(m), 0) >= 0;
+    return see_at_least(move_from(m), move_to(m), 0);
 }
 
 void prefetch_children(int p)
