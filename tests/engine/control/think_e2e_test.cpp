@@ -376,7 +376,8 @@ TEST(Analysis, StatusLinesUserMovesSetboardAndExit)
     Status status;
     ASSERT_TRUE(status_of_running_analysis(engine, status));
     EXPECT_EQ(status.count, 20);
-    EXPECT_EQ(status.move[1], '2') << "a White move at the start";
+    // A pawn from the second rank or a knight from the first.
+    EXPECT_TRUE(status.move[1] == '1' || status.move[1] == '2') << "a White move at the start: " << status.move;
 
     // A move interrupts the analysis, is played, and the analysis resumes
     // on the new position; a ping is answered while it runs.
