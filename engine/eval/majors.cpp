@@ -163,6 +163,13 @@ constexpr auto rook_king_files = [] {
 // By a rook's file, the files of its rank whose own pawn shuts in a rook on
 // the edge (one bit a file).
 constexpr uint8_t rook_shut_files[8] = {0x06, 0x04, 0, 0, 0, 0, 0x20, 0x60};
+// The same squares by the rook's square, so that the test is one read and
+// no shift by the rank.
+constexpr auto rook_shut_squares = [] {
+    std::array<uint64_t, 64> t{};
+    for (int sq = 0; sq < 64; ++sq) t[sq] = uint64_t(rook_shut_files[sq & 7]) << (sq & 56);
+    return t;
+}();
 
 template <int C> [[gnu::noinline]] int rooks_of() {
     constexpr int E = 1 - C;
@@ -180,6 +187,7 @@ template <int C> [[gnu::noinline]] int rooks_of() {
     const int32_t* const mob_of = rook_mobility[cls];
     const int32_t* const dist = distance[ek];
     const int ring_bonus = cls == 1 || cls == 2 ? 9 : 0;
+    const int back_pair = 2 * (3 - cls);
     const uint64_t ek_lines = pin_lines<C>(4);
     uint64_t all = 0;
     int total = 0, mob = 0, ka = 0;
@@ -198,12 +206,12 @@ template <int C> [[gnu::noinline]] int rooks_of() {
         if (!(f & rank)) mob += row == 7 ? rook_no_rank[cls] : 2 * rook_no_rank[cls];
         mob += mob_of[bit_count(f)];
         // A rook at the edge shut in along its rank by its own pawns.
-        if (own_pawns & (uint64_t(rook_shut_files[file]) << (sq & 56))) mob -= 6;
+        if (own_pawns & rook_shut_squares[sq]) mob -= 6;
 
         const uint64_t a2 = a & ~own_pawns;
         // A rook reaches at most four men.
         v += rook_attack_bonus[bit_count(their_men & a2)];
-        if (row == 7 && (a2 & own_rooks)) v += 2 * (3 - cls);
+        if (row == 7 && (a2 & own_rooks)) v += back_pair;
         const bool hits_ring = (a2 & ek_ring) != 0;
         if (hits_ring) v += ring_bonus;
 
