@@ -207,6 +207,9 @@ bool exchange_at_least(int from, int to, int32_t threshold) {
     Attackers at{attackers_to(to), 0};
     leave(at.free, from, to);
     int next = board[from] > 0 ? -1 : 1;
+    // Most often the other side has no capture at all: answered before the
+    // loop sets up.
+    if (!(at.free & (next > 0 ? white_men : black_men))) return true;
     // The answer should the side to capture next stop now.
     bool settled = true;
     for (int n = 1; n < 64; n++) {
@@ -238,7 +241,8 @@ int32_t see_capture(int from, int to, int promo) {
 }
 
 bool see_at_least(int from, int to, int32_t threshold) {
-    if ((to >> 3) == 0 || (to >> 3) == 7) return see_full(from, to, 0) >= threshold;
+    // On the first or last rank, in one unsigned compare.
+    if (unsigned(to - 8) >= 48u) return see_full(from, to, 0) >= threshold;
     return exchange_at_least<cheapest_first>(from, to, threshold);
 }
 

@@ -116,6 +116,9 @@ TEST(SeeThreshold, AgreesUnderOtherPieceValues)
         {0, 100, 325, 325, 500, 975, 9999},
         {0, 90, 450, 300, 480, 1600, 9999},
         {0, 1, 3, 3, 5, 9, 100},
+        // Minor pieces worth less than two pawns: a pawn guarded by a pawn
+        // may then be worth taking with one.
+        {0, 100, 150, 190, 500, 975, 9999},
     };
     for (const auto& values : variants) {
         std::copy(values, values + 7, see_value);
