@@ -161,11 +161,19 @@ inline uint64_t displacement_key(int from, int to)
            placement_key[board[to] + 6][to];
 }
 
+// The lower half of the key now without its en-passant term: what an
+// ordinary move starts from, the same for every move of the position.
+inline uint32_t key_low_base()
+{
+    return uint32_t(hash_key) ^ (ep_square > 0 ? uint32_t(ep_square) : 0);
+}
+
 // The lower half of the key after a move: all that the indexes of the
 // transposition table and the evaluation cache read. An ordinary move changes
-// it by the men alone (castling rights live in the upper half); the others go
-// the long way.
-inline uint32_t key_low_after_move(EngineMove move)
+// it by the men alone (castling rights live in the upper half), from
+// key_low_base() passed in so that a loop over the moves reads that once; the
+// others go the long way.
+inline uint32_t key_low_after_move(EngineMove move, uint32_t low_base)
 {
     constexpr EngineMove special =
         0xC0C0u | (mf_castle | mf_ep | mf_double | mf_promotion) << 24;
@@ -174,8 +182,7 @@ inline uint32_t key_low_after_move(EngineMove move)
         key_after_move(move, key);
         return uint32_t(key);
     }
-    const uint32_t ep = ep_square > 0 ? uint32_t(ep_square) : 0;
-    return uint32_t(hash_key ^ displacement_key(move_from(move), move_to(move))) ^ ep;
+    return low_base ^ uint32_t(displacement_key(move_from(move), move_to(move)));
 }
 
 // ------------------------------------------------- moves and their making

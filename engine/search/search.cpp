@@ -137,13 +137,18 @@ void prefetch_children(int p)
     const int king_sq = side > 0 ? white_king_sq : black_king_sq;
     const uint64_t targets =
         in_check && king_sq >= 0 ? evasion_squares(king_sq, side > 0) : ~uint64_t(0);
-    for (int i = first_move[p]; i < first_move[p + 1]; i++) {
-        if (!(targets & square_bit(move_to(move_stack[i].move))) &&
-            move_from(move_stack[i].move) != king_sq)
+    // Read once: the call that finds the key of a special move would have
+    // them read again for every move.
+    const uint32_t base = key_low_base();
+    const int32_t child_side = xside;
+    const int end = first_move[p + 1];
+    for (int i = first_move[p]; i < end; i++) {
+        const EngineMove m = move_stack[i].move;
+        if (!(targets & square_bit(move_to(m))) && move_from(m) != king_sq)
             continue;
-        const uint32_t key = key_low_after_move(move_stack[i].move);
-        tt_prefetch(key, xside);
-        eval_prefetch(key, xside);
+        const uint32_t key = key_low_after_move(m, base);
+        tt_prefetch(key, child_side);
+        eval_prefetch(key, child_side);
     }
 }
 
