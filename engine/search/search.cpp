@@ -130,26 +130,35 @@ bool push_survives_exchange(EngineMove m)
     return see_at_least(move_from(m), move_to(m), 0);
 }
 
-void prefetch_children(int p)
+// The table lines of the positions after the moves [first, end). In check
+// (`evading`) only the king's moves and those to `targets` are looked at: the
+// moves of other men that makemove will refuse at once need no table lines.
+template <bool evading>
+static void prefetch_moves(int first, int end, uint64_t targets, int king_sq)
 {
-    // In check, the moves of other men that makemove will refuse at once need
-    // no table lines.
-    const int king_sq = side > 0 ? white_king_sq : black_king_sq;
-    const uint64_t targets =
-        in_check && king_sq >= 0 ? evasion_squares(king_sq, side > 0) : ~uint64_t(0);
     // Read once: the call that finds the key of a special move would have
     // them read again for every move.
     const uint32_t base = key_low_base();
     const int32_t child_side = xside;
-    const int end = first_move[p + 1];
-    for (int i = first_move[p]; i < end; i++) {
+    for (int i = first; i < end; i++) {
         const EngineMove m = move_stack[i].move;
-        if (!(targets & square_bit(move_to(m))) && move_from(m) != king_sq)
-            continue;
+        if constexpr (evading) {
+            if (!(targets & square_bit(move_to(m))) && move_from(m) != king_sq)
+                continue;
+        }
         const uint32_t key = key_low_after_move(m, base);
         tt_prefetch(key, child_side);
         eval_prefetch(key, child_side);
     }
+}
+
+void prefetch_children(int p)
+{
+    const int king_sq = side > 0 ? white_king_sq : black_king_sq;
+    if (in_check && king_sq >= 0)
+        prefetch_moves<true>(first_move[p], first_move[p + 1], evasion_squares(king_sq, side > 0), king_sq);
+    else
+        prefetch_moves<false>(first_move[p], first_move[p + 1], 0, king_sq);
 }
 
 void make_null_move()
