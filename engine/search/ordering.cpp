@@ -1,7 +1,6 @@
 // Move ordering: one integer scale for every kind of move, the lazy move
 // selection of the main search, internal iterative deepening, and the
 // ordering of the root moves between iterations.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -151,18 +150,16 @@ static int find_ply_move(EngineMove m)
     return -1;
 }
 
-// The first entry of [i, end) with the highest score (i < end). The highest
-// score is found first, by a running maximum the compiler keeps without a
-// branch (a branch on each new best is a guess on unsorted scores), and then
-// its first entry.
+// The first entry of [i, end) with the highest score (i < end).
 static int best_scored(int i, int end)
 {
-    int32_t top = move_stack[i].score;
-    for (int j = i + 1; j < end; j++)
-        top = std::max(top, move_stack[j].score);
     int best = i;
-    while (move_stack[best].score != top)
-        best++;
+    int32_t best_score = move_stack[i].score;
+    for (int j = i + 1; j < end; j++)
+        if (move_stack[j].score > best_score) {
+            best_score = move_stack[j].score;
+            best = j;
+        }
     return best;
 }
 
