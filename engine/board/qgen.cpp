@@ -4,7 +4,6 @@
 #include "engine/board/qgen.h"
 
 #include <cstdlib>
-#include <type_traits>
 
 #include "engine/board/board.h"
 #include "engine/board/see.h"
@@ -232,10 +231,7 @@ void gen_qmoves(int check_depth) {
     }
 
     // Rooks and queens: captures, then contact checks, then threats on the rim.
-    // The kind is a type, so that each kind gets its own copy, inlined in its
-    // loop and without the tests of the other.
-    auto heavy = [&](int sq, auto kind) {
-        constexpr bool queen = decltype(kind)::value;
+    auto heavy = [&](int sq, bool queen) {
         const uint64_t reach = queen ? queen_attacks_of(sq) : rook_attacks_of(sq);
         if (!queen && (discoverers & bit(sq))) {
             add_set(sq, reach & ~own, enemy, mf_check);
@@ -259,8 +255,8 @@ void gen_qmoves(int check_depth) {
         add_set(sq, contact, enemy, 0);
         add_set(sq, edge_threats(sq, k, reach, own_attacks, enemy) & ~contact, enemy, 0);
     };
-    for (uint64_t rr = white ? white_rooks : black_rooks; rr;) heavy(pop_lsb(rr), std::false_type{});
-    for (uint64_t qq = white ? white_queens : black_queens; qq;) heavy(pop_lsb(qq), std::true_type{});
+    for (uint64_t rr = white ? white_rooks : black_rooks; rr;) heavy(pop_lsb(rr), false);
+    for (uint64_t qq = white ? white_queens : black_queens; qq;) heavy(pop_lsb(qq), true);
 
     // King.
     if (own_king >= 0) {
