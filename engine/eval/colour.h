@@ -63,8 +63,10 @@ template <int C> constexpr uint64_t step_back(uint64_t b) { return C == W ? b <<
 // The squares the pawns of C attack.
 template <int C> inline uint64_t pawn_cover() { return pawn_attack_set<C>(pawns<C>()); }
 
+// The squares the pawns of C attack, as the full evaluation formed them on entry.
+template <int C> inline uint64_t pawn_cover_kept() { return C == W ? white_pawn_cover : black_pawn_cover; }
+
 // Per-side accumulators of the full evaluation.
-template <int C> inline uint64_t& pawn_cover_kept() { return C == W ? white_pawn_cover : black_pawn_cover; }
 template <int C> inline uint64_t& attacks() { return C == W ? white_attacks : black_attacks; }
 template <int C> inline uint64_t& piece_attacks() { return C == W ? white_piece_attacks : black_piece_attacks; }
 template <int C> inline uint64_t& minor_attacks() { return C == W ? white_minor_attacks : black_minor_attacks; }
