@@ -63,6 +63,9 @@ template <int C> constexpr uint64_t step_back(uint64_t b) { return C == W ? b <<
 // The squares the pawns of C attack.
 template <int C> inline uint64_t pawn_cover() { return pawn_attack_set<C>(pawns<C>()); }
 
+// The squares the pawns of C attack, as the full evaluation formed them on entry.
+template <int C> inline uint64_t pawn_cover_kept() { return C == W ? white_pawn_cover : black_pawn_cover; }
+
 // Per-side accumulators of the full evaluation.
 template <int C> inline uint64_t& attacks() { return C == W ? white_attacks : black_attacks; }
 template <int C> inline uint64_t& piece_attacks() { return C == W ? white_piece_attacks : black_piece_attacks; }
@@ -120,12 +123,13 @@ inline bool light_sq(int sq) { return (light_squares >> sq) & 1; }
 // Whether a man of the enemy of C could take on q in an exchange there: one
 // that attacks q, or a slider on one of q's lines that a departing man could
 // uncover. Without one, an exchange on q is worth what stands there (never
-// less than 0), so the exchange need not be played out.
+// less than 0), so the exchange need not be played out. The evaluation runs
+// with both kings on the board.
 template <int C> inline bool enemy_may_take(int q) {
     constexpr int E = 1 - C;
     return (pawn_attacks_from<C>(q) & pawns<E>()) || (knight_attacks[q] & knights<E>()) ||
-           (king<E>() >= 0 && (king_attacks[q] & square_bit(king<E>()))) ||
-           (bishop_rays[q] & (bishops<E>() | queens<E>())) || (rook_rays[q] & (rooks<E>() | queens<E>()));
+           (king_attacks[q] & square_bit(king<E>())) || (bishop_rays[q] & (bishops<E>() | queens<E>())) ||
+           (rook_rays[q] & (rooks<E>() | queens<E>()));
 }
 
 // The pin or discovered check of a line piece of colour C on sq whose lines
@@ -155,10 +159,10 @@ template <int C> [[gnu::noinline]] int pin_found(int sq, int type, uint64_t l) {
 
 // The lines of the enemy king of C as a bishop (type 3), rook (4) or queen
 // (5) moves: a piece of that type has the king on its lines exactly when it
-// stands on one of them, since the lines are symmetric. None without the king.
+// stands on one of them, since the lines are symmetric. The evaluation runs
+// with both kings on the board.
 template <int C> inline uint64_t pin_lines(int type) {
     const int ek = king<1 - C>();
-    if (ek < 0) return 0;
     return type == 3 ? bishop_rays[ek] : type == 4 ? rook_rays[ek] : queen_rays[ek];
 }
 

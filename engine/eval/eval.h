@@ -52,6 +52,9 @@ void clear_eval_cache();
 // ---- full evaluation (eval_full.cpp) and its per-side accumulators ----
 
 extern uint64_t white_attacks, black_attacks;
+// The squares each side's pawns attack, formed once on entry to the full
+// evaluation for the terms that read them.
+extern uint64_t white_pawn_cover, black_pawn_cover;
 extern uint64_t white_piece_attacks, black_piece_attacks;
 extern uint64_t white_minor_attacks, black_minor_attacks;
 extern uint64_t white_attacks_before_queens, black_attacks_before_queens;

@@ -6,6 +6,7 @@
 using namespace evc;
 
 uint64_t white_attacks, black_attacks;
+uint64_t white_pawn_cover, black_pawn_cover;
 uint64_t white_piece_attacks, black_piece_attacks;
 uint64_t white_minor_attacks, black_minor_attacks;
 uint64_t white_attacks_before_queens, black_attacks_before_queens;
@@ -40,8 +41,8 @@ namespace {
 // The sums the terms add to start from nothing; the sets the full evaluation
 // assigns on its way are cleared only on the early exits that skip them.
 void reset_accumulators() {
-    white_attacks = pawn_cover<W>();
-    black_attacks = pawn_cover<B>();
+    white_attacks = white_pawn_cover = pawn_cover<W>();
+    black_attacks = black_pawn_cover = pawn_cover<B>();
     white_piece_attacks = black_piece_attacks = 0;
     white_blocked_pawns = black_blocked_pawns = 0;
     white_attacker_count = black_attacker_count = 0;
@@ -162,7 +163,7 @@ int32_t eval_full(int32_t s) {
     }
 
     if (white_phase < 3 && black_phase < 3) {
-        const uint64_t wp = pawn_cover<W>(), bp = pawn_cover<B>();
+        const uint64_t wp = white_pawn_cover, bp = black_pawn_cover;
         uint64_t w1 = wp | (white_minor_attacks & ~bp);
         uint64_t b1 = bp | (black_minor_attacks & ~wp);
         uint64_t w2 = w1 | (white_attacks_before_queens & ~b1);

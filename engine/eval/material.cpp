@@ -82,7 +82,8 @@ int32_t eval_material() {
             }
             if (3 * dM == -2 * dm) s -= 30 * dM;
         }
-        if (dM == 0 && dm == 0 && wm + bm >= 1 && pawn_count == 1) {
+        // The rare conditions first: most calls leave at the first test.
+        if (pawn_count == 1 && dM == 0 && dm == 0 && wm + bm >= 1) {
             // The further the lone pawn has come, the nearer the ending is to a draw.
             if (white_pawns && s > 0) {
                 int rank = 8 - (lsb_index(white_pawns) >> 3);
@@ -92,8 +93,8 @@ int32_t eval_material() {
                 s = (rank - 1) * s / 8;
             }
         }
-        if (wm == 0 && wr == 0 && wq == 0 && bp == 0 && bm == 0 && br == 1 && bq == 0 && wp >= 3) s += 30 * (wp - 2);
-        if (bm == 0 && br == 0 && bq == 0 && wp == 0 && wm == 0 && wr == 1 && wq == 0 && bp >= 3) s -= 30 * (bp - 2);
+        if (bp == 0 && wm == 0 && wr == 0 && wq == 0 && bm == 0 && br == 1 && bq == 0 && wp >= 3) s += 30 * (wp - 2);
+        if (wp == 0 && bm == 0 && br == 0 && bq == 0 && wm == 0 && wr == 1 && wq == 0 && bp >= 3) s -= 30 * (bp - 2);
     }
 
     if (wm == 0) s -= white_phase * bp;

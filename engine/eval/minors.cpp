@@ -206,7 +206,7 @@ template <int C> [[gnu::noinline]] int knights_of() {
     const int up = fwd<C>();
     const int cls = phase<E>();
     const int ek = king<E>(), ok = king<C>();
-    const uint64_t enemy_cover = pawn_cover<E>();
+    const uint64_t enemy_cover = pawn_cover_kept<E>();
     const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? -5 : 5) : 0;
     int total = 0;
     // Each term goes in as soon as its inputs are at hand, so few values
@@ -285,7 +285,7 @@ template <int C> [[gnu::noinline]] int bishops_of() {
     // the compiler load every board set again for each bishop.
     const uint64_t own_pawns = pawns<C>(), their_pawns = pawns<E>();
     const uint64_t their_men = men<E>();
-    const uint64_t enemy_cover = pawn_attack_set<E>(their_pawns);
+    const uint64_t enemy_cover = pawn_cover_kept<E>();
     const uint64_t weak_own = e->weak_pawns & own_pawns;
     const uint64_t blocked = blocked_pawns<C>() & center16;
     // The king rings that count for the tropism (from the middle game on)
