@@ -85,6 +85,33 @@ void gen_pawns(MoveWriter& out)
     }
 }
 
+// The moves of a slider on s along direction d, nearest square first, out of
+// `targets`, its attacks less its own men: the empty squares, then the man
+// of the enemy that ends the line. Along directions 0 to 3 the square indexes
+// fall, so the nearest square is the highest.
+template <int d>
+inline void add_ray(MoveWriter& out, int s, uint64_t targets, uint64_t theirs)
+{
+    uint64_t line = targets & ray_toward[s][d];
+    while (line) {
+        int t;
+        if constexpr (d < 4) {
+            t = msb_index(line);
+            line ^= square_bit(t);
+        } else {
+            t = pop_lsb(line);
+        }
+        out.add(make_engine_move(s, t, 0, uint32_t((theirs >> t) & 1) * mf_capture));
+    }
+}
+
+// The rays of one kind of slider, in the generator's order of directions.
+template <int... d>
+inline void add_rays(MoveWriter& out, int s, uint64_t targets, uint64_t theirs)
+{
+    (add_ray<d>(out, s, targets, theirs), ...);
+}
+
 template <int Us>
 void gen_pieces(MoveWriter& out)
 {
@@ -130,23 +157,12 @@ void gen_pieces(MoveWriter& out)
     while (sliders) {
         const int s = pop_lsb(sliders);
         const int type = board[s] * Us;
-        const int cell = mailbox64[s];
-        for (int d = 0; d < direction_count[type]; d++) {
-            const int offset = direction_offset[type][d];
-            for (int c = cell + offset;; c += offset) {
-                const int t = mailbox[c];
-                if (t < 0)
-                    break;
-                const int target = board[t] * Us;
-                if (target > 0)
-                    break;
-                if (target < 0) {
-                    out.add(make_engine_move(s, t, 0, mf_capture));
-                    break;
-                }
-                out.add(make_engine_move(s, t, 0, 0));
-            }
-        }
+        if (type == 3)
+            add_rays<0, 2, 5, 7>(out, s, bishop_attacks_of(s) & ~own, theirs);
+        else if (type == 4)
+            add_rays<1, 3, 4, 6>(out, s, rook_attacks_of(s) & ~own, theirs);
+        else
+            add_rays<0, 1, 2, 3, 4, 5, 6, 7>(out, s, queen_attacks_of(s) & ~own, theirs);
     }
 }
 
