@@ -81,6 +81,23 @@ inline void restore_material(const GameStackEntry& r)
     fatal_exit(1);
 }
 
+// Whether the first man on the line from k through the empty square sq is a
+// slider that moves along that line: one of `diagonal` on a diagonal, one of
+// `straight` on a rank or file. False when sq lies on no line through k.
+inline bool slider_beyond(int k, int sq, uint64_t diagonal, uint64_t straight)
+{
+    const int d = line_direction[k][sq];
+    if (d < 0)
+        return false;
+    const uint64_t men = ray_toward[k][d] & occupied;
+    if (!men)
+        return false;
+    const int first = d >= 4 ? lsb_index(men) : msb_index(men);
+    // Directions 0, 2, 5 and 7 are the diagonals.
+    const uint64_t sliders = (0xA5 >> d) & 1 ? diagonal : straight;
+    return (sliders >> first) & 1;
+}
+
 // King and rook of a castling move to their castled squares, or back home
 // when undoing; the turned occupancies are the caller's, as takeback restores
 // them from the record.
@@ -379,12 +396,20 @@ int makemove(EngineMove move)
     side = -side;
     xside = -xside;
 
-    // Legality: only a move that answers check, moves the king, leaves a line
-    // to the own king or takes en passant can expose the mover's king.
+    // Legality: a move that answers check, moves the king or takes en passant
+    // is tested in full. Any other move can expose the mover's king, which
+    // nothing attacked before, only through the square it left.
     const int king_sq = white ? white_king_sq : black_king_sq;
-    if (king_sq >= 0 &&
-        (r.in_check || type == 6 || (queen_rays[from] & square_bit(king_sq)) || (flags & mf_ep))) {
-        if (white ? attacked_by_black(king_sq) : attacked_by_white(king_sq)) {
+    if (king_sq >= 0) {
+        bool exposed;
+        if (r.in_check || type == 6 || (flags & mf_ep))
+            exposed = white ? attacked_by_black(king_sq) : attacked_by_white(king_sq);
+        else
+            exposed = white ? slider_beyond(king_sq, from, black_bishops | black_queens,
+                                            black_rooks | black_queens)
+                            : slider_beyond(king_sq, from, white_bishops | white_queens,
+                                            white_rooks | white_queens);
+        if (exposed) {
             takeback();
             return 0;
         }
