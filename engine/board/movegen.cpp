@@ -5,14 +5,16 @@
 
 namespace {
 
-// Appends to the move stack; a full stack drops the move instead of writing
-// past the end (only absurd set-ups with dozens of queens get near it) and
-// says so through moves_dropped.
+// Appends to the move stack. The checked writer drops a move that finds the
+// stack full instead of writing past the end (only absurd set-ups with dozens
+// of queens get near it) and says so through moves_dropped; the other serves
+// where the stack has room for every move the position can have.
+template <bool checked>
 struct MoveWriter {
     int n;
     void add(EngineMove m)
     {
-        if (n < move_stack_size)
+        if (!checked || n < move_stack_size)
             move_stack[n++].move = m;
         else
             moves_dropped = 1;
@@ -33,8 +35,8 @@ struct MoveWriter {
 // the board. The position check reports them.
 constexpr uint64_t back_ranks = 0xFF000000000000FFull;
 
-template <int Us>
-void gen_pawns(MoveWriter& out)
+template <int Us, class Writer>
+void gen_pawns(Writer& out)
 {
     constexpr int them = -Us;
     uint64_t pawns = (Us > 0 ? white_pawns : black_pawns) & ~back_ranks;
@@ -89,8 +91,8 @@ void gen_pawns(MoveWriter& out)
 // `targets`, its attacks less its own men: the empty squares, then the man
 // of the enemy that ends the line. Along directions 0 to 3 the square indexes
 // fall, so the nearest square is the highest.
-template <int d>
-inline void add_ray(MoveWriter& out, int s, uint64_t targets, uint64_t theirs)
+template <int d, class Writer>
+inline void add_ray(Writer& out, int s, uint64_t targets, uint64_t theirs)
 {
     uint64_t line = targets & ray_toward[s][d];
     while (line) {
@@ -106,14 +108,14 @@ inline void add_ray(MoveWriter& out, int s, uint64_t targets, uint64_t theirs)
 }
 
 // The rays of one kind of slider, in the generator's order of directions.
-template <int... d>
-inline void add_rays(MoveWriter& out, int s, uint64_t targets, uint64_t theirs)
+template <int... d, class Writer>
+inline void add_rays(Writer& out, int s, uint64_t targets, uint64_t theirs)
 {
     (add_ray<d>(out, s, targets, theirs), ...);
 }
 
-template <int Us>
-void gen_pieces(MoveWriter& out)
+template <int Us, class Writer>
+void gen_pieces(Writer& out)
 {
     const uint64_t own = Us > 0 ? white_men : black_men;
     const uint64_t theirs = Us > 0 ? black_men : white_men;
@@ -170,15 +172,11 @@ void gen_pieces(MoveWriter& out)
 
 int32_t moves_dropped = 0;
 
-void gen_moves()
+namespace {
+
+template <class Writer>
+void gen_side(Writer out)
 {
-    // first_move has max_ply entries: the search never generates at the last ply.
-    moves_dropped = 0;
-    if (ply < 0 || ply >= max_ply - 1) {
-        moves_dropped = 1;
-        return;
-    }
-    MoveWriter out{first_move[ply]};
     if (side > 0) {
         gen_pawns<1>(out);
         gen_pieces<1>(out);
@@ -187,4 +185,24 @@ void gen_moves()
         gen_pieces<-1>(out);
     }
     first_move[ply + 1] = out.n;
+}
+
+}  // namespace
+
+void gen_moves()
+{
+    // first_move has max_ply entries: the search never generates at the last ply.
+    moves_dropped = 0;
+    if (ply < 0 || ply >= max_ply - 1) {
+        moves_dropped = 1;
+        return;
+    }
+    // No man has more than 27 moves (a pawn's promotions make at most 12),
+    // and castling and en passant add at most two each.
+    const int first = first_move[ply];
+    const uint64_t own = side > 0 ? white_men : black_men;
+    if (first + 27 * bit_count(own) + 4 <= move_stack_size)
+        gen_side(MoveWriter<false>{first});
+    else
+        gen_side(MoveWriter<true>{first});
 }
