@@ -203,14 +203,8 @@ struct EvasionAnswer {
     int query = -1;
 } last_evasions;
 
-}  // namespace
-
-uint64_t evasion_squares(int k, bool white)
+[[gnu::noinline]] uint64_t find_evasion_squares(int k, bool white, int query)
 {
-    EvasionAnswer& a = last_evasions;
-    const int query = 2 * k + int(white);
-    if (a.query == query && a.key == hash_key && a.occupied == occupied)
-        return a.squares;
     uint64_t checkers;
     attackers_of(k, &checkers);
     checkers &= white ? black_men : white_men;
@@ -221,8 +215,25 @@ uint64_t evasion_squares(int k, bool white)
         squares = 0;
     else
         squares = checkers | between[k][lsb_index(checkers)];
-    a = {hash_key, occupied, squares, query};
+    last_evasions = {hash_key, occupied, squares, query};
     return squares;
+}
+
+// The kept answer is looked at in line: makemove asks for each move in check.
+inline uint64_t kept_evasion_squares(int k, bool white)
+{
+    const EvasionAnswer& a = last_evasions;
+    const int query = 2 * k + int(white);
+    if (a.query == query && a.key == hash_key && a.occupied == occupied)
+        return a.squares;
+    return find_evasion_squares(k, white, query);
+}
+
+}  // namespace
+
+uint64_t evasion_squares(int k, bool white)
+{
+    return kept_evasion_squares(k, white);
 }
 
 int makemove(EngineMove move)
@@ -249,7 +260,7 @@ int makemove(EngineMove move)
         const int man = board[from];
         const int king_sq = man > 0 ? white_king_sq : black_king_sq;
         if (man > -6 && man < 6 && king_sq >= 0 &&
-            !(evasion_squares(king_sq, man > 0) & square_bit(to)))
+            !(kept_evasion_squares(king_sq, man > 0) & square_bit(to)))
             return 0;
     }
 
