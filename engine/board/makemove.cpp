@@ -82,23 +82,12 @@ inline void restore_material(const GameStackEntry& r)
 }
 
 // Whether the first man on the line from k through the empty square sq is a
-// slider that moves along that line: one of `diagonal` on a diagonal, one of
-// `straight` on a rank or file. False when sq lies on no line through k.
-// Asked first whether such a slider stands on that side of k at all, which
-// is seldom.
+// slider of `diagonal` or `straight` that moves along that line. False when
+// sq lies on no line through k.
 inline bool slider_beyond(int k, int sq, uint64_t diagonal, uint64_t straight)
 {
     const int d = line_direction[k][sq];
-    if (d < 0)
-        return false;
-    const uint64_t ray = ray_toward[k][d];
-    // Directions 0, 2, 5 and 7 are the diagonals.
-    const uint64_t sliders = ray & ((0xA5 >> d) & 1 ? diagonal : straight);
-    if (!sliders)
-        return false;
-    const uint64_t men = ray & occupied;
-    const int first = d >= 4 ? lsb_index(men) : msb_index(men);
-    return (sliders >> first) & 1;
+    return d >= 0 && slider_first_on_ray(k, d, diagonal, straight);
 }
 
 // King and rook of a castling move to their castled squares, or back home

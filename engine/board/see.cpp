@@ -41,20 +41,11 @@ inline uint64_t attackers_to(int sq) {
 
 // The slider uncovered behind the man on `from` when it leaves toward `to`
 // (the two share a line): the nearest man past `from`, if it moves along that
-// line. Asked first whether such a slider stands anywhere past `from`, which
-// is seldom, rather than whether any man does, which follows no pattern.
+// line.
 inline uint64_t xray_behind(int from, int to) {
-    const int d = line_direction[to][from];
     const uint64_t queens = white_queens | black_queens;
-    // Directions 0, 2, 5 and 7 are the diagonals.
-    const uint64_t kind = (0xA5 >> d) & 1 ? white_bishops | black_bishops | queens
-                                          : white_rooks | black_rooks | queens;
-    const uint64_t ray = ray_toward[from][d];
-    const uint64_t sliders = ray & kind;
-    if (!sliders) return 0;
-    const uint64_t men = ray & occupied;
-    const int s = d >= 4 ? lsb_index(men) : msb_index(men);
-    return sliders & bit(s);
+    return slider_first_on_ray(from, line_direction[to][from], white_bishops | black_bishops | queens,
+                               white_rooks | black_rooks | queens);
 }
 
 // Picks the capturer among `mine`, the attackers of colour `col` (+1 White,
