@@ -81,6 +81,15 @@ inline void restore_material(const GameStackEntry& r)
     fatal_exit(1);
 }
 
+// Whether the first man on the line from k through the empty square sq is a
+// slider of `diagonal` or `straight` that moves along that line. False when
+// sq lies on no line through k.
+inline bool slider_beyond(int k, int sq, uint64_t diagonal, uint64_t straight)
+{
+    const int d = line_direction[k][sq];
+    return d >= 0 && slider_first_on_ray(k, d, diagonal, straight);
+}
+
 // King and rook of a castling move to their castled squares, or back home
 // when undoing; the turned occupancies are the caller's, as takeback restores
 // them from the record.
@@ -186,14 +195,8 @@ struct EvasionAnswer {
     int query = -1;
 } last_evasions;
 
-}  // namespace
-
-uint64_t evasion_squares(int k, bool white)
+[[gnu::noinline]] uint64_t find_evasion_squares(int k, bool white, int query)
 {
-    EvasionAnswer& a = last_evasions;
-    const int query = 2 * k + int(white);
-    if (a.query == query && a.key == hash_key && a.occupied == occupied)
-        return a.squares;
     uint64_t checkers;
     attackers_of(k, &checkers);
     checkers &= white ? black_men : white_men;
@@ -204,8 +207,25 @@ uint64_t evasion_squares(int k, bool white)
         squares = 0;
     else
         squares = checkers | between[k][lsb_index(checkers)];
-    a = {hash_key, occupied, squares, query};
+    last_evasions = {hash_key, occupied, squares, query};
     return squares;
+}
+
+// The kept answer is looked at in line: makemove asks for each move in check.
+inline uint64_t kept_evasion_squares(int k, bool white)
+{
+    const EvasionAnswer& a = last_evasions;
+    const int query = 2 * k + int(white);
+    if (a.query == query && a.key == hash_key && a.occupied == occupied)
+        return a.squares;
+    return find_evasion_squares(k, white, query);
+}
+
+}  // namespace
+
+uint64_t evasion_squares(int k, bool white)
+{
+    return kept_evasion_squares(k, white);
 }
 
 int makemove(EngineMove move)
@@ -232,7 +252,7 @@ int makemove(EngineMove move)
         const int man = board[from];
         const int king_sq = man > 0 ? white_king_sq : black_king_sq;
         if (man > -6 && man < 6 && king_sq >= 0 &&
-            !(evasion_squares(king_sq, man > 0) & square_bit(to)))
+            !(kept_evasion_squares(king_sq, man > 0) & square_bit(to)))
             return 0;
     }
 
@@ -379,12 +399,20 @@ int makemove(EngineMove move)
     side = -side;
     xside = -xside;
 
-    // Legality: only a move that answers check, moves the king, leaves a line
-    // to the own king or takes en passant can expose the mover's king.
+    // Legality: a move that answers check, moves the king or takes en passant
+    // is tested in full. Any other move can expose the mover's king, which
+    // nothing attacked before, only through the square it left.
     const int king_sq = white ? white_king_sq : black_king_sq;
-    if (king_sq >= 0 &&
-        (r.in_check || type == 6 || (queen_rays[from] & square_bit(king_sq)) || (flags & mf_ep))) {
-        if (white ? attacked_by_black(king_sq) : attacked_by_white(king_sq)) {
+    if (king_sq >= 0) {
+        bool exposed;
+        if (r.in_check || type == 6 || (flags & mf_ep))
+            exposed = white ? attacked_by_black(king_sq) : attacked_by_white(king_sq);
+        else
+            exposed = white ? slider_beyond(king_sq, from, black_bishops | black_queens,
+                                            black_rooks | black_queens)
+                            : slider_beyond(king_sq, from, white_bishops | white_queens,
+                                            white_rooks | white_queens);
+        if (exposed) {
             takeback();
             return 0;
         }

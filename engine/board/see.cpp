@@ -43,14 +43,9 @@ inline uint64_t attackers_to(int sq) {
 // (the two share a line): the nearest man past `from`, if it moves along that
 // line.
 inline uint64_t xray_behind(int from, int to) {
-    const int d = line_direction[to][from];
-    const uint64_t men = ray_toward[from][d] & occupied;
-    if (!men) return 0;
-    const int s = d >= 4 ? lsb_index(men) : msb_index(men);
-    const bool diagonal = d != 1 && d != 3 && d != 4 && d != 6;
-    const uint64_t sliders = diagonal ? white_bishops | black_bishops | white_queens | black_queens
-                                      : white_rooks | black_rooks | white_queens | black_queens;
-    return sliders & bit(s);
+    const uint64_t queens = white_queens | black_queens;
+    return slider_first_on_ray(from, line_direction[to][from], white_bishops | black_bishops | queens,
+                               white_rooks | black_rooks | queens);
 }
 
 // Picks the capturer among `mine`, the attackers of colour `col` (+1 White,
