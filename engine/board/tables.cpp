@@ -101,7 +101,7 @@ uint64_t king_zone_white[64], king_zone_black[64];
 
 uint64_t knight_attacks[64], king_attacks[64];
 uint64_t front3_white[64];
-int32_t distance[64][64], knight_distance[64][64];
+int8_t distance[64][64], knight_distance[64][64];
 uint64_t rank_attacks[64][64], file_attacks[64][64];
 uint64_t a1h8_attacks[64][64], a8h1_attacks[64][64];
 uint64_t rook_rays[64], bishop_rays[64], queen_rays[64];

@@ -56,7 +56,7 @@ extern uint64_t king_zone_white[64], king_zone_black[64];
 // Built by init_attack_tables.
 extern uint64_t knight_attacks[64], king_attacks[64];
 extern uint64_t front3_white[64];
-extern int32_t distance[64][64], knight_distance[64][64];
+extern int8_t distance[64][64], knight_distance[64][64];
 // A slider's attacks along one line by square and by the occupancy of the
 // line's inner squares: the squares at its ends never stop a slider short of
 // them, so six bits tell every case and the tables stay small in the caches.

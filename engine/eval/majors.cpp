@@ -185,7 +185,7 @@ template <int C> [[gnu::noinline]] int rooks_of() {
     const int8_t* const fd_of = rook_king_files[ek & 7].data();
     const int32_t* const pst = rook_pst[cls];
     const int32_t* const mob_of = rook_mobility[cls];
-    const int32_t* const dist = distance[ek];
+    const int8_t* const dist = distance[ek];
     const int ring_bonus = cls == 1 || cls == 2 ? 9 : 0;
     const int back_pair = 2 * (3 - cls);
     const uint64_t ek_lines = pin_lines<C>(4);

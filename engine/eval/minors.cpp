@@ -296,8 +296,8 @@ template <int C> [[gnu::noinline]] int bishops_of() {
     const uint64_t blockade = step_back<C>(their_pawns);
     const int32_t* const pst = bishop_pst[cls];
     const int32_t* const mob_of = bishop_mobility[cls];
-    const int32_t* const ek_dist = distance[ek];
-    const int32_t* const ok_dist = distance[ok];
+    const int8_t* const ek_dist = distance[ek];
+    const int8_t* const ok_dist = distance[ok];
     const int long_bonus = 6 * (3 - cls);
     const int few_pawns = pawn_count <= 10 ? 3 * cls : 0;
     const int wings = cls == 3 ? (pawns_on_both_wings<C>() ? 5 : -5) : 0;
