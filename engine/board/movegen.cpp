@@ -106,13 +106,19 @@ void gen_pawns(Writer& out)
     }
 }
 
-// The moves of the man on s to the squares of `targets`, lowest first, those
-// to a man of `theirs` as captures.
-template <class Writer>
+// The moves of the man on s to the squares of `targets`, lowest first (or
+// highest first), those to a man of `theirs` as captures.
+template <bool highest_first = false, class Writer>
 inline void add_targets(Writer& out, int s, uint64_t targets, uint64_t theirs)
 {
     while (targets) {
-        const int t = pop_lsb(targets);
+        int t;
+        if constexpr (highest_first) {
+            t = msb_index(targets);
+            targets ^= square_bit(t);
+        } else {
+            t = pop_lsb(targets);
+        }
         out.add(make_engine_move(s, t, 0, uint32_t((theirs >> t) & 1) * mf_capture));
     }
 }
@@ -124,16 +130,7 @@ inline void add_targets(Writer& out, int s, uint64_t targets, uint64_t theirs)
 template <int d, class Writer>
 inline void add_ray(Writer& out, int s, uint64_t targets, uint64_t theirs)
 {
-    uint64_t line = targets & ray_toward[s][d];
-    if constexpr (d >= 4) {
-        add_targets(out, s, line, theirs);
-    } else {
-        while (line) {
-            const int t = msb_index(line);
-            line ^= square_bit(t);
-            out.add(make_engine_move(s, t, 0, uint32_t((theirs >> t) & 1) * mf_capture));
-        }
-    }
+    add_targets<(d < 4)>(out, s, targets & ray_toward[s][d], theirs);
 }
 
 // The rays of one kind of slider, in the generator's order of directions.
