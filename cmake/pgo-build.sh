@@ -5,8 +5,10 @@
 #              program's own prompt) fills profile/
 #   use/       the program compiled with that profile and link-time
 #              optimisation; it is copied to <out> with its messages file.
-# Both inner builds are incremental. The training runs again whenever the
-# counting program has changed, and the profile is then made anew.
+# The counting build is incremental. The training runs again whenever the
+# counting program has changed, and the profile is then made anew; the build
+# with the profile then compiles every object again, as make cannot see that
+# an object's profile changed (the profile files are no dependencies of it).
 # Usage: pgo-build.sh <source dir> <work dir> <out dir> <program name> <C++ compiler> <C compiler>
 set -euo pipefail
 src=$1
@@ -57,6 +59,8 @@ if [ ! -f "$stamp" ] || [ "$work/generate/$program" -nt "$stamp" ]; then
   echo "-- optimised program: training run"
   train
   touch "$stamp"
+  # Objects built with the old profile would otherwise be kept.
+  rm -rf "$work/use"
 fi
 echo "-- optimised program: build with the profile"
 inner_build use

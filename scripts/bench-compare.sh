@@ -43,10 +43,12 @@ done
 cp "$first" "$work/1/zorva"
 cp "$second" "$work/2/zorva"
 
-# Runs the bench in directory $1 and prints "<nodes> <milliseconds>": the
-# node total of the summary and the sum of the per-position search times
-# (finer than the summary's rounded time). Input stays open until the summary
-# is out, as the end of input means "quit".
+# Runs the bench in directory $1 and prints "<nodes> <milliseconds>
+# <positions>": the node total of the summary, the sum of the per-position
+# search times (finer than the summary's rounded time) and how many positions
+# reported one. A program may print its prompt before a position's figure, so
+# "Time:" is looked for anywhere on the line. Input stays open until the
+# summary is out, as the end of input means "quit".
 run_bench() {
   local dir=$1
   (
@@ -54,16 +56,17 @@ run_bench() {
     rm -f out.txt
     {
       echo "bench $level"
-      until grep -q '^REP: ETC:' out.txt 2>/dev/null; do
+      until grep -q 'REP: ETC:' out.txt 2>/dev/null; do
         sleep 0.2
       done
       echo quit
     } | timeout 900 "${pin[@]}" ./zorva > out.txt
-    grep '^Time: [0-9]* ms$' out.txt | awk '{ print $2 }' | paste -sd' ' >> times.txt
+    sed -n 's/.*Time: \([0-9][0-9]*\) ms$/\1/p' out.txt | paste -sd' ' >> times.txt
   )
-  awk '/^Time: [0-9]+ ms$/ { ms += $2 }
-       /^Total nodes=/ { split($0, f, "="); nodes = f[2] }
-       END { if (nodes == "" || ms == 0) exit 1; print nodes, ms }' "$dir/out.txt"
+  sed -n 's/.*Time: \([0-9][0-9]*\) ms$/\1/p; s/.*Total nodes=\([0-9][0-9]*\).*/N \1/p' "$dir/out.txt" |
+    awk '$1 == "N" { nodes = $2; next }
+         { ms += $1; positions++ }
+         END { if (nodes == "" || ms == 0) exit 1; print nodes, ms, positions }'
 }
 
 # Nodes per second from the fastest time of each position over all rounds.
@@ -89,10 +92,21 @@ for round in $(seq "$rounds"); do
       echo "no bench summary from program $which in round $round" >&2
       exit 1
     fi
-    read -r nodes ms <<< "$result"
+    read -r nodes ms positions <<< "$result"
+    # A ratio means something only when both programs did the same work.
+    if [ -z "${positions_seen:-}" ]; then
+      positions_seen=$positions
+    elif [ "$positions" != "$positions_seen" ]; then
+      echo "program $which reported $positions positions in round $round, not $positions_seen: no ratio" >&2
+      exit 1
+    fi
     nps[$which]=$(awk -v n="$nodes" -v t="$ms" 'BEGIN { printf "%.0f", n * 1000 / t }')
     if [ "$which" = 1 ]; then nodes1=$nodes; else nodes2=$nodes; fi
   done
+  if [ "$nodes1" != "$nodes2" ]; then
+    echo "the two programs searched different node totals ($nodes1 and $nodes2): no ratio" >&2
+    exit 1
+  fi
   ratio=$(awk -v a="${nps[1]}" -v b="${nps[2]}" 'BEGIN { printf "%.3f", b / a }')
   nps1+=("${nps[1]}")
   nps2+=("${nps[2]}")
@@ -107,5 +121,4 @@ echo "median ratio (second / first): $(printf '%s\n' "${ratios[@]}" | median)"
 fast1=$(fastest_nps "$work/1" "$nodes1")
 fast2=$(fastest_nps "$work/2" "$nodes2")
 echo "fastest time of each position: $fast1 nps, $fast2 nps, ratio $(awk -v a="$fast1" -v b="$fast2" 'BEGIN { printf "%.3f", b / a }')"
-[ "$nodes1" = "$nodes2" ] || echo "note: the two programs count different nodes" >&2
 exit 0

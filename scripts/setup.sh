@@ -15,9 +15,9 @@ install() {
 }
 [ ${#missing[@]} -eq 0 ] || install "${missing[@]}"
 
-# A kernel that does not execute 32-bit programs runs the 32-bit builds and
-# their tests under qemu-user (scripts/run32.sh decides, with the compiler
-# installed above).
-if [ -n "$(bash "$(dirname "$0")/run32.sh" --emulator)" ] && ! dpkg -s qemu-user >/dev/null 2>&1; then
+# qemu-user runs the 32-bit builds and their tests where the kernel does not
+# execute 32-bit programs (scripts/run32.sh decides), and plays a processor
+# without the bit-count instruction for the checks of the 64-bit program.
+if ! dpkg -s qemu-user >/dev/null 2>&1; then
   install qemu-user
 fi

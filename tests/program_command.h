@@ -30,6 +30,12 @@ inline int scaled_ms(int ms)
     return ms * time_scale;
 }
 
+// How long a test waits for something it expects of the program (a line, an
+// exit) before it calls the program silent: a safety net far beyond what the
+// event takes even with every processor busy, not the time it is expected to
+// take. A wait that ends on the event costs nothing more for it.
+constexpr int patience_ms = 120000;
+
 // The argument vector that runs `program` with `args`.
 inline std::vector<std::string> argv(const std::string& program, const std::vector<std::string>& args = {})
 {

@@ -84,7 +84,7 @@ TEST(LearnRunProgram, BackwardSearchesEitherReplayTheLineOrDeepenIt)
     engine.send("learn 1");
     // Run until a pass has changed the line and one has confirmed it.
     bool seen_replay = false, seen_deeper = false;
-    while (!(seen_replay && seen_deeper) && engine.wait_for_prefix("Iteration ", 60000)) {
+    while (!(seen_replay && seen_deeper) && engine.wait_for_prefix("Iteration ")) {
         const std::vector<Pass> passes = passes_of(engine.lines());
         for (size_t i = 0; i + 1 < passes.size(); i++) {
             seen_replay |= replayed(passes[i], passes[i + 1]);
@@ -92,7 +92,7 @@ TEST(LearnRunProgram, BackwardSearchesEitherReplayTheLineOrDeepenIt)
         }
     }
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(20000), 0) << engine.raw();
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
     ASSERT_TRUE(seen_replay && seen_deeper) << engine.raw();
 
     const std::vector<Pass> passes = passes_of(engine.lines());
@@ -151,9 +151,9 @@ TEST(LearnRunProgram, ALineEndsAtAScoreBeyond550)
         Engine engine(dir);
         engine.send(std::string("setboard ") + c.fen);
         engine.send("learn 1");
-        EXPECT_TRUE(engine.wait_for_line("Iteration 2-1", 60000)) << engine.raw();
+        EXPECT_TRUE(engine.wait_for_line("Iteration 2-1")) << engine.raw();
         engine.send("quit");
-        EXPECT_EQ(engine.wait_exit(20000), 0) << engine.raw();
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
         const std::vector<Pass> passes = passes_of(engine.lines());
         ASSERT_GE(passes.size(), 2u);
         EXPECT_EQ(passes[0].forward.size(), c.forward);

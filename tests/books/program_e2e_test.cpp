@@ -151,7 +151,7 @@ TEST(BookProgram, LearnRunSavesEveryPassAndEndsOnQuitOrEndOfInput)
         Engine engine(dir);
         engine.send("learn 1");
         ASSERT_TRUE(engine.wait_for_line("Iteration 1-1")) << engine.raw();
-        ASSERT_TRUE(engine.wait_for_prefix("White learning file: ", 20000)) << engine.raw();
+        ASSERT_TRUE(engine.wait_for_prefix("White learning file: ")) << engine.raw();
         quit_cleanly(engine);
         EXPECT_TRUE(dir.exists("t.wlp"));
         EXPECT_TRUE(dir.exists("t.blp"));
@@ -165,12 +165,12 @@ TEST(BookProgram, LearnRunSavesEveryPassAndEndsOnQuitOrEndOfInput)
         ASSERT_TRUE(engine.wait_for_line("Iteration 3-1")) << engine.raw();
         engine.send("new");
         engine.send("d");
-        ASSERT_TRUE(engine.wait_for_line("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 20000))
+        ASSERT_TRUE(engine.wait_for_line("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"))
             << engine.raw();
         engine.send("learn 2");
         ASSERT_TRUE(engine.wait_for_line("Iteration 2-1")) << engine.raw();
         engine.close_input();
-        EXPECT_EQ(engine.wait_exit(20000), 0) << engine.raw();
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
     }
 }
 

@@ -1,6 +1,7 @@
 // Drives the real program as an interface does: a child process in a
 // directory of its own, command lines written to its standard input, replies
-// read line by line with time-outs.
+// read line by line. Every wait ends on the line or exit it waits for, or on
+// the end of the output; its time-out is only a safety net.
 #pragma once
 
 #include <cerrno>
@@ -135,7 +136,7 @@ public:
     // The first line not yet taken that satisfies the test; lines before it
     // are taken too. Empty after the time-out or the end of the output.
     std::optional<std::string> wait_for(const std::function<bool(const std::string&)>& test,
-                                        int timeout_ms = 10000)
+                                        int timeout_ms = program_command::patience_ms)
     {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
@@ -152,19 +153,19 @@ public:
         }
     }
 
-    std::optional<std::string> wait_for_line(const std::string& exact, int timeout_ms = 10000)
+    std::optional<std::string> wait_for_line(const std::string& exact, int timeout_ms = program_command::patience_ms)
     {
         return wait_for([&](const std::string& l) { return l == exact; }, timeout_ms);
     }
 
-    std::optional<std::string> wait_for_prefix(const std::string& prefix, int timeout_ms = 10000)
+    std::optional<std::string> wait_for_prefix(const std::string& prefix, int timeout_ms = program_command::patience_ms)
     {
         return wait_for([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, timeout_ms);
     }
 
     // Waits until the output so far holds `text` anywhere, a line or not (the
     // console prompt ends no line).
-    bool wait_for_text(const std::string& text, int timeout_ms = 10000)
+    bool wait_for_text(const std::string& text, int timeout_ms = program_command::patience_ms)
     {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
@@ -178,7 +179,7 @@ public:
     }
 
     // Exit code, -2 when killed by a signal, -1 when still running at the time-out.
-    int wait_exit(int timeout_ms = 10000)
+    int wait_exit(int timeout_ms = program_command::patience_ms)
     {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));

@@ -14,7 +14,11 @@ using engine_driver::Workdir;
 
 namespace {
 
-constexpr int slow_ms = 60000;
+// The test run below gives its position this many seconds; what a command
+// must cut short is waited for a fifth of that at most (a quarter of it under
+// the emulator, whose waits are scaled).
+constexpr int long_position_s = 300;
+constexpr int before_the_run_ends_ms = long_position_s * 1000 / 5 / program_command::time_scale;
 
 // Index of the first line at or after `from` that ends with the text, or -1:
 // the first line of a command's output follows the console prompt.
@@ -31,8 +35,7 @@ int find_ending(const std::vector<std::string>& lines, const std::string& text, 
 void sync(Engine& engine)
 {
     engine.send("ping 1");
-    ASSERT_TRUE(engine.wait_for([](const std::string& l) { return l.find("  - Command not accepted") != std::string::npos; },
-                                slow_ms));
+    ASSERT_TRUE(engine.wait_for([](const std::string& l) { return l.find("  - Command not accepted") != std::string::npos; }));
 }
 
 // Runs "bench 0" (and any commands typed right behind it) and returns its
@@ -43,7 +46,7 @@ std::string run_bench(Engine& engine, const std::vector<std::string>& typed = {}
     engine.send("bench 0");
     for (const std::string& line : typed)
         engine.send(line);
-    if (!engine.wait_for_prefix("REP: ETC: ", slow_ms))
+    if (!engine.wait_for_prefix("REP: ETC: "))
         return "";
     const auto& lines = engine.lines();
     int times = 0;
@@ -73,7 +76,7 @@ TEST(TestSuite, SolvesTheMatesAndPrintsTheSummary)
     Workdir dir;
     Engine engine(dir);
     engine.send(std::string("test 2 ") + ZORVA_TEST_DATA + "/mate_suite.txt");
-    ASSERT_TRUE(engine.wait_for_prefix("time used.........................", slow_ms));
+    ASSERT_TRUE(engine.wait_for_prefix("time used........................."));
     const auto& lines = engine.lines();
     const std::vector<std::string> expected = {
         "Mates in one and two",
@@ -162,8 +165,7 @@ TEST(TestSuite, FileNamesThatBeginWithACommandWord)
             [](const std::string& l) {
                 return l.rfind("time used....", 0) == 0 || l.find("does not exist.") != std::string::npos ||
                        l.find("Error") != std::string::npos;
-            },
-            slow_ms);
+            });
         ASSERT_TRUE(end.has_value()) << name;
         EXPECT_EQ(end->rfind("time used....", 0), 0u) << name << ": " << *end;
         EXPECT_NE(find_ending(engine.lines(), "solution correct (1/1).", before), -1) << name;
@@ -181,26 +183,24 @@ TEST(TestSuite, CommandsDuringTheRun)
     dir.write("long.txt", "setboard 2rq1rk1/pb3ppp/1p2p3/n7/3PP3/3B1N2/P2Q1PPP/3RR1K1 w - -\nsolution d4d5\n");
     {
         Engine engine(dir);
-        engine.send("test 30 long.txt");
-        ASSERT_TRUE(engine.wait_for([](const std::string& l) { return l.find("solution d4d5 ") != std::string::npos; },
-                                    slow_ms));
+        engine.send("test " + std::to_string(long_position_s) + " long.txt");
+        ASSERT_TRUE(engine.wait_for([](const std::string& l) { return l.find("solution d4d5 ") != std::string::npos; }));
         engine.send("e7e5");
         engine.send("new");
         engine.send("d");
-        ASSERT_TRUE(engine.wait_for_line("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 10000));
+        ASSERT_TRUE(engine.wait_for_line("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", before_the_run_ends_ms));
         EXPECT_NE(find_ending(engine.lines(), "e7e5 - It is not your turn"), -1);
         EXPECT_EQ(find_ending(engine.lines(), "test results summary:"), -1);
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(), 0);
     }
     Engine engine(dir);
-    engine.send("test 30 long.txt");
-    ASSERT_TRUE(engine.wait_for([](const std::string& l) { return l.find("solution d4d5 ") != std::string::npos; },
-                                slow_ms));
+    engine.send("test " + std::to_string(long_position_s) + " long.txt");
+    ASSERT_TRUE(engine.wait_for([](const std::string& l) { return l.find("solution d4d5 ") != std::string::npos; }));
     const auto start = std::chrono::steady_clock::now();
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(engine.wait_exit(before_the_run_ends_ms), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(long_position_s / 5));
 }
 
 // With nothing typed, or only commands that let the search go on, the
@@ -224,7 +224,7 @@ TEST(Bench, QuitEndsTheRunAndTheProgram)
     Engine engine(dir);
     engine.send("bench 0");
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(slow_ms), 0);
+    EXPECT_EQ(engine.wait_exit(), 0);
     EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Test summary"));
 }
 
@@ -236,7 +236,7 @@ TEST(TestSuite, TheEngineKeepsItsSideAfterTheRun)
     dir.write("pawn.txt", "setboard 4k3/8/8/8/8/8/4P3/4K3 w - -\nsolution e2e4\n");
     Engine engine(dir);
     engine.send("test 1 pawn.txt");
-    ASSERT_TRUE(engine.wait_for_prefix("time used.........................", slow_ms));
+    ASSERT_TRUE(engine.wait_for_prefix("time used........................."));
     engine.send("sd 2");
     engine.send("e1d1");
     EXPECT_TRUE(engine.wait_for([](const std::string& l) { return l.find("Computer's move: ") != std::string::npos; },

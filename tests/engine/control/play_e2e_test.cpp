@@ -8,8 +8,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -406,20 +409,21 @@ TEST(PlayCommands, ClockCommandsLimitTheSearch)
     Workdir dir;
     Engine engine(dir);
     start_xboard2(engine);
-    const auto timed_move = [&](const std::vector<std::string>& commands, int limit_ms) {
+    const auto timed_move = [&](const std::vector<std::string>& commands) {
         engine.send("new");
         for (const std::string& c : commands)
             engine.send(c);
         engine.send("go");
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(engine.wait_for_prefix("move ", limit_ms)) << commands.front() << "\n" << engine.raw();
+        EXPECT_TRUE(engine.wait_for_prefix("move ")) << commands.front() << "\n" << engine.raw();
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
             .count();
     };
     // A fixed time per move, a fixed depth, and a clock with little left.
-    EXPECT_LT(timed_move({"st 1"}, 4000), 2500);
-    timed_move({"sd 2"}, 4000);
-    timed_move({"level 40 0:05 0", "time 300", "otim 300"}, 4000);
+    EXPECT_LT(timed_move({"st 1"}), 2500);
+    timed_move({"sd 2"});
+    // Three seconds for forty moves: well under a second for this one.
+    EXPECT_LT(timed_move({"level 40 0:05 0", "time 300", "otim 300"}), 2500);
     quit_cleanly(engine);
     const std::string log = dir.read("zorva.log");
     for (const char* word : {"st", "sd", "level", "time", "otime"})
@@ -507,7 +511,7 @@ TEST(PlayConsole, ClockBookingAfterTheEnginesMove)
     ASSERT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -")) << engine.raw();
     const auto start = std::chrono::steady_clock::now();
     engine.send("go");
-    ASSERT_TRUE(engine.wait_for_prefix("Computer's move: ", 30000)) << engine.raw();
+    ASSERT_TRUE(engine.wait_for_prefix("Computer's move: ")) << engine.raw();
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto left = engine.wait_for_prefix("Moves left: ");
@@ -781,51 +785,76 @@ TEST(PlayFaults, TableSizesOutOfRangeAreRefusedAtRunTime)
 
 // A table the machine cannot give at run time is refused; the engine keeps
 // the table it had and plays on.
+// Bounds the address space of the programs started while it lives, from
+// outside the program: a resource limit for a program the kernel runs, the
+// emulator's reserved guest space for an emulated one (the emulator ignores
+// the guest's resource limits), the sanitizer's allocation cap under the
+// sanitizer (whose shadow memory no address space limit leaves room for).
+class ProgramAddressSpace {
+public:
+    explicit ProgramAddressSpace(unsigned megabytes)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        const char* old = std::getenv("ASAN_OPTIONS");
+        saved_env_ = old ? old : "";
+        const std::string capped = saved_env_ + ":allocator_may_return_null=1:max_allocation_size_mb=" +
+                                   std::to_string(megabytes);
+        ::setenv("ASAN_OPTIONS", capped.c_str(), 1);
+#else
+        if (program_command::emulated) {
+            ::setenv("QEMU_RESERVED_VA", std::to_string(std::uint64_t(megabytes) << 20).c_str(), 1);
+        } else {
+            limited_ = getrlimit(RLIMIT_AS, &saved_) == 0;
+            rlimit low = saved_;
+            low.rlim_cur = rlim_t(megabytes) << 20;
+            limited_ = limited_ && setrlimit(RLIMIT_AS, &low) == 0;
+        }
+#endif
+    }
+    ~ProgramAddressSpace()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ::setenv("ASAN_OPTIONS", saved_env_.c_str(), 1);
+#else
+        if (program_command::emulated)
+            ::unsetenv("QEMU_RESERVED_VA");
+        else if (limited_)
+            setrlimit(RLIMIT_AS, &saved_);
+#endif
+    }
+    ProgramAddressSpace(const ProgramAddressSpace&) = delete;
+    ProgramAddressSpace& operator=(const ProgramAddressSpace&) = delete;
+
+private:
+    std::string saved_env_;
+    rlimit saved_{};
+    bool limited_ = false;
+};
+
+// Sizes that pass the size check but lie beyond the address space the
+// program is given are refused at once, with the old tables kept: nothing
+// large is ever written, so no machine needs the memory and no clock is raced.
 TEST(PlayFaults, AHashSizeTheMachineCannotGiveKeepsTheOldTable)
 {
     Workdir dir;
-    if constexpr (sizeof(void*) == 4) {
-        // A 32-bit program runs out of address space by itself (and one run
-        // under an emulator could not be limited from outside): a second
-        // 1.5 GB table cannot stand beside the first and the pawn table while
-        // it is being made.
-        Engine engine(dir);
-        engine.send("hash 2000000");
-        engine.send("shash 1500000");
-        EXPECT_TRUE(engine.wait_for_line("Pawn Evaluation Hashtables set to 786432 kbytes")) << engine.raw();
-        engine.send("hash 1999999");
-        EXPECT_TRUE(engine.wait_for_line("hash - Memory allocation failed")) << engine.raw();
-        engine.send("sd 3");
-        engine.send("go");
-        EXPECT_TRUE(engine.wait_for_prefix("Computer's move: ", 30000)) << engine.raw();
-        quit_cleanly(engine);
-        return;
-    }
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer reserves its shadow memory at start-up, which no address
-    // space limit leaves room for; its own allocation cap refuses instead.
-    const char* old_options = std::getenv("ASAN_OPTIONS");
-    const std::string saved_options = old_options ? old_options : "";
-    const std::string capped = saved_options + ":allocator_may_return_null=1:max_allocation_size_mb=3000";
-    ::setenv("ASAN_OPTIONS", capped.c_str(), 1);
+    // A 32-bit program's sizes stop near 2 GB; tables of 1.5 GB and 768 MB
+    // pass its size check and are far beyond 512 MB of address space.
+    constexpr bool narrow = sizeof(void*) == 4;
+    const unsigned limit_mb = narrow ? 512 : 3000;
+    const std::string hash_kb = narrow ? "2000000" : "8000000";
+    const std::string shash_kb = narrow ? "1500000" : "8000000";
+    std::optional<ProgramAddressSpace> limit(std::in_place, limit_mb);
     Engine engine(dir);
-    ::setenv("ASAN_OPTIONS", saved_options.c_str(), 1);
-#else
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-    rlimit low = saved;
-    low.rlim_cur = rlim_t{3000000} * 1024;  // inherited by the program only
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
-    Engine engine(dir);
-    setrlimit(RLIMIT_AS, &saved);
-#endif
-    engine.send("hash 8000000");
+    limit.reset();
+    engine.send("hash " + hash_kb);
     EXPECT_TRUE(engine.wait_for_line("hash - Memory allocation failed")) << engine.raw();
-    engine.send("shash 8000000");
+    engine.send("shash " + shash_kb);
     EXPECT_TRUE(engine.wait_for_line("shash - Memory allocation failed")) << engine.raw();
+    // The tables the program started with still serve a search.
     engine.send("sd 3");
     engine.send("go");
     EXPECT_TRUE(engine.wait_for_prefix("Computer's move: ")) << engine.raw();
+    EXPECT_FALSE(any_line_contains(engine.lines(), "Hashtable size out of range")) << engine.raw();
     quit_cleanly(engine);
 }
 

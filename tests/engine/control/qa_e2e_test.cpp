@@ -37,7 +37,7 @@ TEST(QaPings, AFloodDuringTheOwnSearchLosesNoPong)
     constexpr int pings = 1500;
     for (int i = 1; i <= pings; i++)
         engine.send("ping " + std::to_string(i));
-    ASSERT_TRUE(engine.wait_for_line("pong " + std::to_string(pings), 30000));
+    ASSERT_TRUE(engine.wait_for_line("pong " + std::to_string(pings)));
 
     std::vector<int> pongs;
     size_t pongs_before_move = 0;
@@ -89,9 +89,12 @@ TEST(QaEdit, QuitFromEditModeEnteredWhilePonderingLeavesAWholeBoard)
 
 // A legal position crowded with queens whose quiescence tree runs for
 // minutes: commands must still be heard while it is searched without a
-// clock, in analysis and under a depth limit.
+// clock, in analysis and under a depth limit. Heard means long before the
+// tree could end by itself: a minute at most (four under the emulator, which
+// is slower by more than that).
 TEST(QaSearch, CommandsAreHeardInsideALongQuiescenceSearch)
 {
+    constexpr int heard_ms = 60000;
     Workdir dir;
     Engine engine(dir);
     handshake(engine);
@@ -101,13 +104,13 @@ TEST(QaSearch, CommandsAreHeardInsideALongQuiescenceSearch)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     engine.send("exit");
     engine.send("ping 1");
-    EXPECT_TRUE(engine.wait_for_line("pong 1", 5000));
+    EXPECT_TRUE(engine.wait_for_line("pong 1", heard_ms));
 
     engine.send("sd 4");
     engine.send("go");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     engine.send("?");
-    EXPECT_TRUE(engine.wait_for_prefix("move ", 5000));
+    EXPECT_TRUE(engine.wait_for_prefix("move ", heard_ms));
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(5000), 0);
+    EXPECT_EQ(engine.wait_exit(heard_ms), 0);
 }

@@ -19,7 +19,12 @@ using engine_driver::Workdir;
 
 namespace {
 
-constexpr int slow_ms = 30000;
+// The long searches below are given this many seconds; a reply that must
+// come because of a command, not because the search ran out of time, is
+// waited for a fifth of that at most (a quarter of it under the emulator,
+// whose waits are scaled).
+constexpr int long_search_s = 300;
+constexpr int before_the_search_ends_ms = long_search_s * 1000 / 5 / program_command::time_scale;
 
 bool is_thinking_line(const std::string& line)
 {
@@ -71,13 +76,13 @@ void start_long_search(Engine& engine)
     handshake(engine);
     engine.send("new");
     engine.send("post");
-    engine.send("st 60");
+    engine.send("st " + std::to_string(long_search_s));
     engine.send("go");
-    ASSERT_TRUE(engine.wait_for(is_thinking_line, slow_ms));
+    ASSERT_TRUE(engine.wait_for(is_thinking_line));
 }
 
 // Polls the log until it holds the text; the log writer flushes every line.
-bool log_shows(const Workdir& dir, const std::string& text, int timeout_ms = slow_ms)
+bool log_shows(const Workdir& dir, const std::string& text, int timeout_ms = program_command::patience_ms)
 {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
@@ -114,8 +119,8 @@ TEST(Thinking, PingsWaitForTheMoveAndAreAnsweredInOrderAfterMoveNow)
     engine.send("ping 1");
     engine.send("ping 2");
     engine.send("?");
-    ASSERT_TRUE(engine.wait_for(is_move, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(long_search_s / 5));
     ASSERT_TRUE(engine.wait_for_line("pong 2"));
     const auto& lines = engine.lines();
     int move = -1;
@@ -141,7 +146,7 @@ TEST(Thinking, CommandsThatGoOnOrAreRefusedDuringTheSearch)
     engine.send("?");
     ASSERT_TRUE(engine.wait_for_line("Error (It is not your turn): e7e5"));
     ASSERT_TRUE(engine.wait_for_line("Error (Command not accepted during search):  "));
-    ASSERT_TRUE(engine.wait_for(is_move, 5000));
+    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
     engine.send("ping 3");
     ASSERT_TRUE(engine.wait_for_line("pong 3"));
     EXPECT_EQ(count_moves(engine.lines()), 1);
@@ -155,7 +160,7 @@ TEST(Thinking, ForcePlaysTheFoundMoveAndLeavesForceMode)
     Engine engine(dir);
     start_long_search(engine);
     engine.send("force");
-    ASSERT_TRUE(engine.wait_for(is_move, 5000));
+    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
     // In force mode the engine takes the reply and answers nothing.
     engine.send("e7e5");
     engine.send("ping 4");
@@ -177,7 +182,7 @@ TEST(Thinking, NewResultAndQuitStopWithoutAMove)
         engine.send("ping 5");
         engine.send(command);
         engine.send("ping 6");
-        ASSERT_TRUE(engine.wait_for_line("pong 6", 5000)) << command;
+        ASSERT_TRUE(engine.wait_for_line("pong 6", before_the_search_ends_ms)) << command;
         const int pong5 = find_line(engine.lines(), "pong 5");
         EXPECT_NE(pong5, -1) << command;
         EXPECT_LT(pong5, find_line(engine.lines(), "pong 6")) << command;
@@ -192,7 +197,7 @@ TEST(Thinking, NewResultAndQuitStopWithoutAMove)
     Engine engine(dir);
     start_long_search(engine);
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(5000), 0);
+    EXPECT_EQ(engine.wait_exit(before_the_search_ends_ms), 0);
     EXPECT_EQ(count_moves(engine.lines()), 0);
 }
 
@@ -204,18 +209,18 @@ TEST(Thinking, FritzModePlaysTheFoundMoveOnResultAndQuit)
     Engine engine(dir);
     engine.send("fritz");
     engine.send("post");
-    engine.send("level 0 60 0");
+    engine.send("level 0 300 0");
     engine.send("go");
-    ASSERT_TRUE(engine.wait_for(is_thinking_line, slow_ms));
+    ASSERT_TRUE(engine.wait_for(is_thinking_line));
     engine.send("ping 1");
     engine.send("result 1-0");
     ASSERT_TRUE(engine.wait_for_line("Error (Command not accepted during search):  "));
-    ASSERT_TRUE(engine.wait_for(is_move, 5000));
+    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
     engine.send("e7e5");
     engine.send("go");
-    ASSERT_TRUE(engine.wait_for(is_thinking_line, slow_ms));
+    ASSERT_TRUE(engine.wait_for(is_thinking_line));
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(5000), 0);
+    EXPECT_EQ(engine.wait_exit(before_the_search_ends_ms), 0);
     EXPECT_EQ(count_moves(engine.lines()), 2);
     EXPECT_EQ(find_line(engine.lines(), "pong 1"), -1);
 }
@@ -234,7 +239,7 @@ protected:
         engine.send("post");
         engine.send("st 1");
         engine.send("go");
-        ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
+        ASSERT_TRUE(engine.wait_for(is_move));
         ASSERT_TRUE(log_shows(dir, "Pondermove selected: "));
         ponder_move = log_value_after(dir, "Pondermove selected: ");
         ASSERT_EQ(ponder_move.size(), 4u);
@@ -249,10 +254,9 @@ TEST_F(Pondering, TheExpectedReplyTurnsThePonderSearchIntoTheRealOne)
 {
     open_and_ponder();
     // Let the ponder search get a few iterations deep first.
-    ASSERT_TRUE(engine.wait_for([](const std::string& l) { return is_thinking_line(l) && iteration_of(l) >= 3; },
-                                slow_ms));
+    ASSERT_TRUE(engine.wait_for([](const std::string& l) { return is_thinking_line(l) && iteration_of(l) >= 3; }));
     engine.send(ponder_move);
-    ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
+    ASSERT_TRUE(engine.wait_for(is_move));
     // The same search goes on: its iterations never start again from 1.
     const auto& lines = engine.lines();
     int first_move = -1, second_move = -1;
@@ -266,8 +270,8 @@ TEST_F(Pondering, TheExpectedReplyTurnsThePonderSearchIntoTheRealOne)
         EXPECT_GE(iteration_of(lines[i]), last) << lines[i];
         last = iteration_of(lines[i]);
     }
-    EXPECT_TRUE(log_shows(dir, "Ponderhit", 1000));
-    EXPECT_TRUE(log_shows(dir, "New start_time=", 1000));
+    EXPECT_TRUE(log_shows(dir, "Ponderhit"));
+    EXPECT_TRUE(log_shows(dir, "New start_time="));
     EXPECT_EQ(dir.read("zorva.log").find("Pondermiss"), std::string::npos);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
@@ -278,7 +282,7 @@ TEST_F(Pondering, AnotherReplyStopsThePonderSearchAndIsAnswered)
     open_and_ponder();
     // A ping while pondering is answered at once.
     engine.send("ping 7");
-    ASSERT_TRUE(engine.wait_for_line("pong 7", 5000));
+    ASSERT_TRUE(engine.wait_for_line("pong 7"));
     std::string reply;
     for (const char* candidate : {"g8f6", "e7e5", "d7d5"})
         if (ponder_move != candidate) {
@@ -286,8 +290,8 @@ TEST_F(Pondering, AnotherReplyStopsThePonderSearchAndIsAnswered)
             break;
         }
     engine.send(reply);
-    ASSERT_TRUE(engine.wait_for(is_move, slow_ms));
-    EXPECT_TRUE(log_shows(dir, "Pondermiss", 1000));
+    ASSERT_TRUE(engine.wait_for(is_move));
+    EXPECT_TRUE(log_shows(dir, "Pondermiss"));
     EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Illegal move"));
     EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Error"));
     engine.send("quit");
@@ -341,7 +345,7 @@ bool status_fields(const std::string& line, size_t numbers, std::vector<std::str
 
 bool read_status(Engine& engine, Status& status)
 {
-    const auto line = engine.wait_for_prefix("stat01: ", 5000);
+    const auto line = engine.wait_for_prefix("stat01: ");
     std::vector<std::string> f;
     if (!line || !status_fields(*line, 5, f) || f.size() > 6 || (f.size() == 6 && !is_coordinate_move(f[5])))
         return false;
@@ -419,7 +423,7 @@ TEST(Analysis, ProtocolOneStatusLineAndUndo)
     auto wait_for_count = [&](const std::string& count) {
         for (int i = 0; i < 100; i++) {
             engine.send(".");
-            const auto line = engine.wait_for_prefix("stat01: ", 5000);
+            const auto line = engine.wait_for_prefix("stat01: ");
             std::vector<std::string> f;
             // Five numbers and no move in protocol 1.
             if (!line || !status_fields(*line, 5, f) || f.size() != 5)

@@ -67,8 +67,9 @@ public:
         if (write(to_, text.data(), text.size()) != ssize_t(text.size()))
             ADD_FAILURE() << "cannot write " << text;
     }
-    // The next line; false when none comes within the time.
-    bool line(std::string& text, int timeout_ms = 60000)
+    // The next line; false when none comes within the time (a safety net,
+    // scaled for an emulated program).
+    bool line(std::string& text, int timeout_ms = program_command::patience_ms)
     {
         for (;;) {
             size_t end = buffer_.find('\n');
@@ -78,7 +79,7 @@ public:
                 return true;
             }
             pollfd p{from_, POLLIN, 0};
-            if (poll(&p, 1, timeout_ms) <= 0)
+            if (poll(&p, 1, program_command::scaled_ms(timeout_ms)) <= 0)
                 return false;
             char chunk[4096];
             ssize_t n = read(from_, chunk, sizeof chunk);
@@ -197,7 +198,7 @@ TEST_F(ProgramWithTables, AnnouncesAndPlaysTheTableMate)
     }
     EXPECT_EQ(moves, s.longest_win);
     std::string l;
-    while (program.line(l, 10000) && l.rfind("1-0", 0) != 0) {
+    while (program.line(l) && l.rfind("1-0", 0) != 0) {
     }
     EXPECT_EQ(l.rfind("1-0 {White mates", 0), 0u) << l;
 }
