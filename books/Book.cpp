@@ -77,8 +77,19 @@ bool Book::Open(const char* name)
     const bool fits = bare.size() <= static_cast<std::size_t>(BookDescription::kMaxName);
     if (description.PositionFile()) {
         const std::string joined = Join(path, description.PositionFile(), File::kMaxName - 4);
-        if (joined.empty() || positionFile.Open(joined.c_str()))
+        if (joined.empty())
             return fail("Could not open Positions File ", joined.c_str());
+        // Gone (removed by hand, or never made by a creation that was cut
+        // off): the description still names it, so it is made again.
+        std::error_code ec;
+        const bool missing = !std::filesystem::exists(book_file_name(joined.c_str(), ".bpf"), ec) && !ec;
+        if (missing) {
+            complain("The Positions File is missing and is made again: ", joined.c_str());
+            if (positionFile.Create(joined.c_str()))
+                return fail("Could not create Positions File ", joined.c_str());
+        } else if (positionFile.Open(joined.c_str())) {
+            return fail("Could not open Positions File ", joined.c_str());
+        }
     } else {
         // A name the description cannot hold would not be found next time.
         if (!fits || positionFile.Create(name) || description.SetPositionFileName(bare.c_str()))
@@ -92,12 +103,14 @@ bool Book::Open(const char* name)
         return fail("Could not create Position Check File ", check.c_str());
     if (checkFile.Open(check.c_str())) {
         // The book never reads the check file: one that is there but will
-        // not open is reported and left as it is.
+        // not open (and holds records) is reported and left as it is.
         std::error_code ec;
-        if (std::filesystem::exists(book_file_name(check.c_str(), ".bcf"), ec) || ec)
+        const bool there = std::filesystem::exists(book_file_name(check.c_str(), ".bcf"), ec) || ec;
+        if (checkFile.Create(check.c_str())) {
+            if (!there)
+                return fail("Could not create Position Check File ", check.c_str());
             complain("Position Check File not used: ", check.c_str());
-        else if (checkFile.Create(check.c_str()))
-            return fail("Could not create Position Check File ", check.c_str());
+        }
     }
 
     if (description.ReferenceDatabase() && OpenReferenceDatabase(path.c_str()))

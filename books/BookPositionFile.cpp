@@ -63,9 +63,21 @@ bool BookPositionFile::Create(const char* name)
     }
     File64 probe;
     if (!probe.Open(fileName.c_str(), File::kBinary)) {
+        const bool empty = HoldsNoRecord(probe);
         probe.Close();
-        std::fprintf(stderr, "Error (%s): Position file %s already exists\n", kind.className, fileName.c_str());
-        return true;
+        if (!empty) {
+            std::fprintf(stderr, "Error (%s): Position file %s already exists\n", kind.className,
+                         fileName.c_str());
+            return true;
+        }
+        // A creation cut off before the book named its file leaves it
+        // behind with nothing in it; it would block the book for good.
+        std::fprintf(stderr, "Error (%s): Position file %s holds no position and is made anew\n", kind.className,
+                     fileName.c_str());
+        if (std::remove(fileName.c_str()) != 0) {
+            Complain("Could not remove the empty Position file ", fileName.c_str());
+            return true;
+        }
     }
     if (file.Create(fileName.c_str(), kReadWrite)) {
         Complain("Could not create Position file ", fileName.c_str());
@@ -129,6 +141,32 @@ bool BookPositionFile::Open(const char* name)
     return false;
 }
 
+bool BookPositionFile::HoldsNoRecord(File64& f) const
+{
+    FileLoc end;
+    if (f.SeekEnd(0) || f.Location(end))
+        return false;
+    // Shorter than the header: the creation never finished writing it.
+    if (end.Value() < 6)
+        return true;
+    int v = 0, n = 0;
+    return !f.SeekSet(at(0)) && !f.Read8(v) && v == kind.version && !f.SeekSet(at(2)) && !f.Read32(n) && n == 0;
+}
+
+bool BookPositionFile::Listed(int32_t n, bool& listed)
+{
+    BookPosition record;
+    if (ReadRecord(n, record)) {
+        Complain("Could not read the positions file");
+        return true;
+    }
+    listed = false;
+    if (!index.StartSearch(static_cast<uint32_t>(record.key), 0xFFFFFFFFu))
+        for (int value = index.FindNext(); value != 0 && !listed; value = index.FindNext())
+            listed = value == n;
+    return false;
+}
+
 bool BookPositionFile::Consistent()
 {
     int64_t size = 0;
@@ -141,24 +179,45 @@ bool BookPositionFile::Consistent()
         Complain("The positions file is shorter than its record count: ", fileName.c_str());
         return false;
     }
-    const int32_t probes[2] = {1, count};
-    for (int32_t n : probes) {
-        if (n < 1 || n > count)
-            continue;
-        BookPosition record;
-        if (ReadRecord(n, record)) {
-            Complain("Could not read the positions file");
+    if (count < 1)
+        return true;
+    bool listed = false;
+    if (Listed(1, listed))
+        return false;
+    // A process ended between writing a record and listing it leaves the
+    // last records unlisted; more than a few are another index.
+    constexpr int32_t kMendable = 64;
+    int32_t last = count;
+    while (listed && last > 1) {
+        bool lastListed = false;
+        if (Listed(last, lastListed))
             return false;
-        }
-        bool listed = false;
-        if (!index.StartSearch(static_cast<uint32_t>(record.key), 0xFFFFFFFFu))
-            for (int value = index.FindNext(); value != 0 && !listed; value = index.FindNext())
-                listed = value == n;
-        if (!listed) {
-            Complain("The index does not match the positions file: ", indexName.c_str());
+        if (lastListed)
+            break;
+        listed = count - last < kMendable;
+        last--;
+    }
+    if (!listed) {
+        Complain("The index does not match the positions file: ", indexName.c_str());
+        return false;
+    }
+    if (last == count)
+        return true;
+    // The records are whole (the count is written after them): listing them
+    // again brings back the book as it was before the interruption.
+    for (int32_t n = last + 1; n <= count; n++) {
+        BookPosition record;
+        if (ReadRecord(n, record) || index.AddEntry(static_cast<uint32_t>(record.key), n)) {
+            Complain("Could not list the positions missing from the index: ", indexName.c_str());
             return false;
         }
     }
+    if (index.Flush()) {
+        Complain("Could not list the positions missing from the index: ", indexName.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "Error (%s): The index missed the last %d positions of the positions file; they were listed again: %s\n",
+                 kind.className, static_cast<int>(count - last), indexName.c_str());
     return true;
 }
 
@@ -267,6 +326,9 @@ BookPosition* BookPositionFile::FindNext()
 {
     for (;;) {
         const int n = index.FindNext();
+        // Listed by an append that was cut off before it counted the record.
+        if (n > count)
+            continue;
         if (n == 0 || LoadRecord(n, buffer))
             return nullptr;
         if (buffer.key == searchKey)
@@ -280,7 +342,14 @@ int BookPositionFile::Locate(uint64_t key, const Move& move)
         std::fputs("Error: could not initialize search in indexfile\n", stderr);
         return -1;
     }
+    bool nextListed = false;
     for (int n = index.FindNext(); n != 0; n = index.FindNext()) {
+        if (n > count) {
+            // An append cut off after listing its record: the entry stands
+            // for the next record, and needs no second one if it is this key.
+            nextListed |= n == count + 1;
+            continue;
+        }
         BookPosition record;
         if (LoadRecord(n, record))
             return -1;
@@ -292,7 +361,7 @@ int BookPositionFile::Locate(uint64_t key, const Move& move)
         }
         return 0;
     }
-    return 1;
+    return nextListed ? 2 : 1;
 }
 
 bool BookPositionFile::Find(uint64_t key, const Move& move)
@@ -334,7 +403,10 @@ bool BookPositionFile::WriteLocated(const BookPosition& record, int where)
         std::fputs("Error: Could not save the position\n", stderr);
         return true;
     }
-    if (index.AddEntry(static_cast<uint32_t>(record.key), count + 1)) {
+    // The entry reaches the file before the count that covers it: a process
+    // ended in between leaves an entry beyond the count, which is passed
+    // over, never a counted record the index cannot find.
+    if ((where == 1 && index.AddEntry(static_cast<uint32_t>(record.key), count + 1)) || index.Flush()) {
         std::fputs("Error: Could add position to the index\n", stderr);
         return true;
     }
@@ -349,7 +421,7 @@ bool BookPositionFile::WriteLocated(const BookPosition& record, int where)
 bool BookPositionFile::Save(const BookPosition& record, bool& added)
 {
     const int where = Locate(record.key, record.move);
-    added = where == 1;
+    added = where >= 1;
     if (WriteLocated(record, where)) {
         added = false;
         Complain("Error while writing the position to the book file");

@@ -28,7 +28,8 @@ public:
     BookPositionFile(const BookPositionFile&) = delete;
     BookPositionFile& operator=(const BookPositionFile&) = delete;
 
-    // A new, empty pair under the name; an existing file is never replaced.
+    // A new, empty pair under the name; an existing file that holds records
+    // is never replaced, one that holds none is made anew.
     bool Create(const char* name);
     // Opens the pair, bringing an older positions file up to date; refuses a
     // file shorter than its count or an index that does not list its records.
@@ -80,13 +81,22 @@ private:
     void Complain(const char* text, const char* name = nullptr) const;
     bool Convert();
     // Whether the index finds the first and the last record under their own
-    // numbers, and the file is long enough for its count.
+    // numbers, and the file is long enough for its count. Last records the
+    // index misses are listed again (reported).
     bool Consistent();
+    // Whether the index lists record n under its key; true when the record
+    // cannot be read (reported).
+    bool Listed(int32_t n, bool& listed);
+    // An existing file with no record in it: shorter than its header, or
+    // this kind's version with a count of 0.
+    bool HoldsNoRecord(File64& f) const;
     bool ReadRecord(int32_t n, BookPosition& record);
     // ReadRecord with a number checked against the count and each failure
     // reported.
     bool LoadRecord(int32_t n, BookPosition& record);
-    // 0 found (the file stands at it), 1 not there, -1 the search failed.
+    // 0 found (the file stands at it), 1 not there, 2 not there but the
+    // index already lists the next record under this key, -1 the search
+    // failed.
     int Locate(uint64_t key, const Move& move);
     // Write with the record's place already found by Locate.
     bool WriteLocated(const BookPosition& record, int where);

@@ -1,7 +1,11 @@
 #include "books/learnfile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -32,23 +36,140 @@ bool same_version(const unsigned char* header, size_t length)
     return std::memcmp(header, version_date, own + 1) == 0;
 }
 
-bool write_all(FILE* f, const void* data, size_t size)
+bool write_all(int fd, const char* data, size_t size, off_t at)
 {
-    return size == 0 || std::fwrite(data, 1, size, f) == size;
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+        at += n;
+    }
+    return true;
 }
 
-// The main pair's files that the last load refused for their header, per
-// half: the next save would write over what they hold.
+// The file of one half as it is written: the header, then the buckets in
+// order, each bucket's entries in order.
+std::string table_bytes(int half)
+{
+    std::string bytes(learn_header_size, '\0');
+    make_header(reinterpret_cast<unsigned char*>(bytes.data()));
+    for (int32_t i = 0; i < learn_buckets; i++) {
+        const LearnBucket& b = learn_table[half][i];
+        for (int32_t j = 0; j < b.count; j++) {
+            const LearnEntry& e = b.entries[j];
+            unsigned char p[learn_record_size];
+            put_le(p, e.key, 8);
+            put_le(p + 8, e.move, 4);
+            put_le(p + 12, uint16_t(e.score), 2);
+            put_le(p + 14, uint16_t(e.depth), 2);
+            bytes.append(reinterpret_cast<const char*>(p), sizeof p);
+        }
+    }
+    return bytes;
+}
+
+// The file a name stands for: the name itself, or where its links lead.
+std::string link_target(const char* name)
+{
+    std::string target = name;
+    for (int depth = 0; depth < 40; depth++) {
+        std::error_code ec;
+        const std::filesystem::path p(target);
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)))
+            break;
+        const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+        if (ec)
+            break;
+        target = (next.is_absolute() ? next : p.parent_path() / next).string();
+    }
+    return target;
+}
+
+// The start of the names of the temporary files that saves of this file
+// write; the process number and a random part follow.
+std::string saving_prefix(const std::string& file)
+{
+    return file + ".saving.";
+}
+
+// Writes the content over the file without ever shortening it first: the
+// part beyond the old end goes first, then the rest from the end backwards
+// a page at a time. The table holds every entry of the file it was loaded
+// from, each at the same place or further on, so wherever the process is
+// ended every entry is in the file, old or new (loading keeps the deeper).
+int32_t write_in_place(const std::string& target, const std::string& content)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    const off_t size = off_t(content.size());
+    const off_t old_size = std::min<off_t>(st.st_size, size);
+    bool ok = write_all(fd, content.data() + old_size, size_t(size - old_size), old_size);
+    // Pages start on entry boundaries (4096 = 32 + 16 * 254): one write per
+    // page is never cut inside an entry.
+    constexpr off_t page = 4096;
+    for (off_t end = old_size; ok && end > 0;) {
+        const off_t begin = (end - 1) / page * page;
+        ok = write_all(fd, content.data() + begin, size_t(end - begin), begin);
+        end = begin;
+    }
+    ok = ok && ::fsync(fd) == 0 && (st.st_size <= size || (::ftruncate(fd, size) == 0 && ::fsync(fd) == 0));
+    ok = ::close(fd) == 0 && ok;
+    return ok ? 0 : -1;
+}
+
+// Temporary files of saves that never finished (the process was ended),
+// which no running process will rename any more.
+void remove_unfinished_saves(const std::string& file)
+{
+    const std::filesystem::path target(link_target(file.c_str()));
+    const std::string prefix = saving_prefix(target.filename().string());
+    std::error_code ec;
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // The name goes on with the saving process's number, a dot and six
+        // characters of mkstemp's.
+        const size_t dot = entry.find('.', prefix.size());
+        if (dot == std::string::npos || entry.size() != dot + 7)
+            continue;
+        const std::string pid = entry.substr(prefix.size(), dot - prefix.size());
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH)
+            continue;
+        if (std::remove(it->path().c_str()) == 0)
+            print_out(out_console, 1, 0, "Removed the unfinished learning save %s\n", it->path().c_str());
+    }
+}
+
+// The main pair's files that the last load refused or could not read in
+// full, per half: the next save would write over what they hold.
 std::string refused_file[2];
 
-// 0 when read, -1 when it could not be opened, -2 when refused for its
-// header (each reported).
+// 0 when read, -1 when there is no such file, -2 when it is there but was
+// refused for its header or could not be read in full (each reported).
 int32_t read_learning_file(int half, const char* name)
 {
     FILE* f = std::fopen(name, "rb");
     if (f == nullptr) {
+        const int error = errno;
         print_out(out_console, 1, 0, "Not able to open the position file: %s\n", name);
-        return -1;
+        if (error == ENOENT)
+            return -1;
+        print_out(out_console, 1, 0, "The learning file %s is there but cannot be read: %s\n", name,
+                  std::strerror(error));
+        return -2;
     }
     unsigned char header[learn_header_size];
     const size_t got = std::fread(header, 1, sizeof header, f);
@@ -58,10 +179,21 @@ int32_t read_learning_file(int half, const char* name)
         return -2;
     }
     unsigned char record[learn_record_size];
-    while (std::fread(record, 1, sizeof record, f) == sizeof record)
+    size_t part = 0;
+    while ((part = std::fread(record, 1, sizeof record, f)) == sizeof record)
         learn_update(half, get_le(record, 8), EngineMove(get_le(record + 8, 4)),
                      int16_t(uint16_t(get_le(record + 12, 2))), int16_t(uint16_t(get_le(record + 14, 2))));
+    const bool unread = std::ferror(f) != 0;
     std::fclose(f);
+    // What a save cut off or a damaged disk leaves: the entries read are
+    // used, but the file is not taken for whole.
+    if (unread || got < sizeof header || part != 0) {
+        print_out(out_console, 1, 0, "The learning file %s %s\n", name,
+                  unread                  ? "could not be read to its end"
+                  : got < sizeof header   ? "is shorter than its header"
+                                          : "ends in the middle of an entry");
+        return -2;
+    }
     return 0;
 }
 
@@ -117,51 +249,29 @@ int32_t load_learning_file(int half, const char* name)
 
 int32_t save_learning_file(int half, const char* name)
 {
+    // A link stays a link: the file it names is the one written.
+    const std::string target = link_target(name);
+    const std::string content = table_bytes(half);
     // A name of its own per save: two engines started from one folder may
     // save at the same time.
-    std::string temporary = std::string(name) + ".XXXXXX";
+    std::string temporary = saving_prefix(target) + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    FILE* f = nullptr;
-    if (fd >= 0) {
-        if (::fchmod(fd, mode_for(name)) != 0 || (f = ::fdopen(fd, "wb")) == nullptr) {
-            ::close(fd);
-            std::remove(temporary.c_str());
-        }
-    } else {
-        // The folder takes no new file (ready-made files beside the program):
-        // the file itself may still be written.
-        temporary.clear();
-        f = std::fopen(name, "wb");
-    }
-    if (f == nullptr) {
-        std::printf("Not able to create the learningfile: %s\n", name);
+    if (fd < 0) {
+        // Only a folder that takes no new file (ready-made files beside the
+        // program) leaves the file itself to be written.
+        const bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
+        if (refused && write_in_place(target, content) == 0)
+            return 0;
+        std::printf(refused ? "Not able to write the learningfile: %s\n" : "Not able to create the learningfile: %s\n",
+                    name);
         return -1;
     }
-    unsigned char header[learn_header_size];
-    make_header(header);
-    bool ok = write_all(f, header, sizeof header);
-    // One bucket at a time keeps the buffer small and the file in bucket order.
-    std::string block;
-    for (int32_t i = 0; ok && i < learn_buckets; i++) {
-        const LearnBucket& b = learn_table[half][i];
-        block.resize(size_t(b.count) * learn_record_size);
-        auto* p = reinterpret_cast<unsigned char*>(block.data());
-        for (int32_t j = 0; j < b.count; j++, p += learn_record_size) {
-            const LearnEntry& e = b.entries[j];
-            put_le(p, e.key, 8);
-            put_le(p + 8, e.move, 4);
-            put_le(p + 12, uint16_t(e.score), 2);
-            put_le(p + 14, uint16_t(e.depth), 2);
-        }
-        ok = write_all(f, block.data(), block.size());
-    }
     // On the disk before the rename, so that a crash leaves either file whole.
-    ok = std::fflush(f) == 0 && ok;
-    ok = ok && ::fsync(::fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || (!temporary.empty() && std::rename(temporary.c_str(), name) != 0)) {
-        if (!temporary.empty())
-            std::remove(temporary.c_str());
+    bool ok = ::fchmod(fd, mode_for(target.c_str())) == 0 && write_all(fd, content.data(), content.size(), 0) &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
         std::printf("Not able to write the learningfile: %s\n", name);
         return -1;
     }
@@ -176,6 +286,7 @@ int32_t load_learning(const char* name)
     // be lost at the next save.
     for (int half = 0; half < 2; half++) {
         const std::string file = base + (half == 0 ? ".wlp" : ".blp");
+        remove_unfinished_saves(file);
         refused_file[half] = read_learning_file(half, file.c_str()) == -2 ? file : std::string();
     }
     for (int i = 0; i < addlrnfile_count && addlrnfile[i][0] != '\0'; i++) {

@@ -28,12 +28,16 @@ const LearnEntry* learn_lookup();
 // its bit 2 and the score is no mate score: 0, or 1 when no memory was left.
 int32_t learn_store(EngineMove move, int32_t score, int32_t depth);
 // Loads the learning files of the base name (and of "addlrnfile"); missing
-// or refused files are reported and skipped. Always 0.
+// or refused files are reported and skipped, and files that could not be
+// read in full are reported. Temporary files of saves that never finished
+// are removed first. Always 0.
 int32_t load_learning(const char* name);
 // Saves the learned positions under the base name when "learning" has its
 // bit 2; 0, or -1 when a file cannot be written (reported). A file of the
-// main pair that the last load refused for its header is first renamed to
-// "<file>.refused" (or ".refused2", ...), so that its entries are kept.
+// main pair that the last load refused for its header, could not open or
+// could not read in full is first renamed to "<file>.refused" (or
+// ".refused2", ...), so that its entries are kept; one that cannot be moved
+// aside is not written.
 int32_t save_learning(const char* name);
 // Backs the game's learned positions up from its end to its start, taking
 // every move back: the board ends at the game's first position.

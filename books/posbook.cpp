@@ -64,7 +64,13 @@ int32_t load_position_book(int half, const char* name)
     unsigned char record[8];
     while (std::fread(record, 1, sizeof record, f) == sizeof record)
         position_book_add(half, get_le(record, 8));
+    // A folder of that name opens but reads nothing: no book, not an empty one.
+    const bool unread = std::ferror(f) != 0;
     std::fclose(f);
+    if (unread) {
+        print_out(out_console, 1, 0, "Not able to read the openingbook: %s\n", name);
+        return -1;
+    }
     return 0;
 }
 

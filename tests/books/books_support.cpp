@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/search/tt.h"
@@ -88,6 +90,39 @@ std::string learn_header()
 std::string learn_record(uint64_t key, EngineMove move, int16_t score, int16_t depth)
 {
     return le_bytes(key, 8) + le_bytes(move, 4) + le_bytes(uint16_t(score), 2) + le_bytes(uint16_t(depth), 2);
+}
+
+pid_t fork_unprivileged()
+{
+    constexpr uid_t nobody = 65534;
+    const bool root = geteuid() == 0;
+    if (root) {
+        const std::filesystem::path here = std::filesystem::current_path();
+        if (lchown(here.c_str(), nobody, nobody) != 0)
+            return -1;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(here))
+            if (lchown(entry.path().c_str(), nobody, nobody) != 0)
+                return -1;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0 && root && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        std::fputs("could not become an unprivileged user\n", stderr);
+        _exit(97);
+    }
+    return pid;
+}
+
+bool run_unprivileged(const std::function<void()>& body)
+{
+    const pid_t pid = fork_unprivileged();
+    if (pid == 0) {
+        body();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ScratchDir::ScratchDir()

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "engine/board/board.h"
 
@@ -27,6 +30,15 @@ std::string le_bytes(uint64_t value, int width);
 // A learning file of the current version with the given records appended.
 std::string learn_header();
 std::string learn_record(uint64_t key, EngineMove move, int16_t score, int16_t depth);
+
+// Forks. When the tests run as the super-user, whom file permissions do not
+// bind, the child first becomes the unprivileged user "nobody", which is
+// given the current directory and everything in it. 0 in the child, the
+// child's id in the parent, -1 when no child could be made.
+pid_t fork_unprivileged();
+// Runs body in such a child: true when it ended normally without a failed
+// expectation.
+bool run_unprivileged(const std::function<void()>& body);
 
 // Runs each test in a directory of its own, made the current directory.
 class ScratchDir {

@@ -241,7 +241,13 @@ TEST(BookPositionFile, RefusesFilesItCannotTrust)
     make(dir + "/short", 2);
     std::filesystem::resize_file(dir + "/short.bpf", 20 + 40 + 10);
     make(dir + "/swapped", 2);
-    make(dir + "/other", 1);
+    {
+        // An index of another book, whose first record is not this one's.
+        BookPositionFile other;
+        ASSERT_FALSE(other.Create((dir + "/other").c_str()));
+        bool added;
+        ASSERT_FALSE(other.Save(record(position_of(after_e4_fen), "e7e5", 1, 0, 0), added));
+    }
     std::filesystem::copy_file(dir + "/other.bpi", dir + "/swapped.bpi",
                                std::filesystem::copy_options::overwrite_existing);
     make(dir + "/v1", 0);
@@ -445,10 +451,11 @@ TEST(Book, OpensWithItsOwnFilesAndFindsThemAgain)
 
 TEST(Book, FailedOpeningsLeaveNothingOpenAndNoDatabaseWiped)
 {
-    // A description that names no positions file, beside an existing one.
+    // A description that names no positions file, beside an existing one
+    // that holds a record.
     {
         const std::string dir = book_dir("book_exists", "", "");
-        write_bytes(dir + "/zorva.bpf", {3, 0, 0, 0, 0, 0});
+        write_bytes(dir + "/zorva.bpf", {3, 0, 1, 0, 0, 0});
         Book book;
         const std::string err = stderr_of([&] { EXPECT_TRUE(book.Open((dir + "/zorva").c_str())); });
         EXPECT_NE(err.find("already exists\nError (Book): Could not create Positions File " + dir + "/zorva\n"),

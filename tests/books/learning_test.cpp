@@ -3,7 +3,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "books/learnfile.h"
@@ -257,17 +259,17 @@ TEST_F(Learning, ASaveKeepsTheFilesPermissionsAndWorksInAFolderThatRefusesNewFil
 
     // Ready-made files in a folder the user may not write: the file itself
     // may still be written.
-    if (geteuid() == 0)
-        GTEST_SKIP() << "a folder's permissions do not bind the super-user";
-    fs::create_directory("ro");
-    write_bytes("ro/t.wlp", previous);
-    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
-    testing::internal::CaptureStdout();
-    const int32_t result = save_learning("ro/t");
-    const std::string out = testing::internal::GetCapturedStdout();
-    fs::permissions("ro", fs::perms::owner_all);
-    EXPECT_EQ(result, 0) << out;
-    EXPECT_EQ(read_bytes("ro/t.wlp"), learn_header() + learn_record(5, 1, 1, 1));
+    EXPECT_TRUE(run_unprivileged([&] {
+        fs::create_directory("ro");
+        write_bytes("ro/t.wlp", previous);
+        fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+        testing::internal::CaptureStdout();
+        const int32_t result = save_learning("ro/t");
+        const std::string out = testing::internal::GetCapturedStdout();
+        fs::permissions("ro", fs::perms::owner_all);
+        EXPECT_EQ(result, 0) << out;
+        EXPECT_EQ(read_bytes("ro/t.wlp"), learn_header() + learn_record(5, 1, 1, 1));
+    }));
 }
 
 TEST_F(Learning, ARefusedFileIsMovedAsideBeforeTheSaveWritesItsName)
@@ -330,4 +332,139 @@ TEST_F(Learning, NothingIsSavedWithoutBitTwo)
     learning = 5;
     EXPECT_EQ(save_learning("t"), 0);
     EXPECT_FALSE(std::filesystem::exists("t.wlp"));
+}
+
+// Files of the main pair that are there but cannot be read in full: the
+// load says so, and the next save keeps them aside instead of writing over
+// what they hold.
+TEST_F(Learning, AFileThatCannotBeReadInFullIsReportedAndKept)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    std::string hundred = learn_header();
+    for (int i = 1; i <= 100; i++)
+        hundred += learn_record(uint64_t(i), 1, 1, 1);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool readable;
+        const char* message;
+    } cases[] = {
+        {"unreadable", hundred, false, "is there but cannot be read"},
+        {"cut", hundred.substr(0, hundred.size() - 5), true, "ends in the middle of an entry"},
+        {"short", learn_header().substr(0, 20), true, "is shorter than its header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(run_unprivileged([&] {
+            learn_version_check = std::string(c.name) == "short" ? 0 : 1;
+            write_bytes("t.wlp", c.bytes);
+            if (!c.readable)
+                fs::permissions("t.wlp", fs::perms::none);
+            testing::internal::CaptureStdout();
+            load_learning("t");
+            learn_add(0, 500, 1, 1, 1);
+            EXPECT_EQ(save_learning("t"), 0);
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+            EXPECT_NE(out.find("t.wlp.refused"), std::string::npos) << out;
+            fs::permissions("t.wlp.refused", fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(read_bytes("t.wlp.refused"), c.bytes);
+            // The entries that were read are saved with the new one.
+            EXPECT_EQ(read_bytes("t.wlp").size(), 32u + 16u * size_t(learn_size[0]));
+            EXPECT_NE(learn_find(0, 500), nullptr);
+        }));
+        fs::remove("t.wlp");
+        fs::remove("t.wlp.refused");
+    }
+}
+
+// A save in a folder that refuses new files, killed at random moments: the
+// file always holds every entry it held before, under its header, in whole
+// entries.
+TEST_F(Learning, AKilledSaveInPlaceKeepsEveryEntry)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    // Old entries in every sixteenth bucket; the save adds one in every
+    // fourth bucket, so that the old entries move further on.
+    std::string old = learn_header();
+    for (uint64_t i = 0; i < 65536; i += 16)
+        old += learn_record((i << 32) | i, 7, 1, 2);
+    fs::create_directory("ro");
+    write_bytes("ro/t.wlp", old);
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 30; round++) {
+        SCOPED_TRACE(round);
+        write_bytes("ro/t.wlp", old);
+        fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_exec);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork_unprivileged();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            std::freopen("/dev/null", "w", stdout);
+            load_learning("ro/t");
+            for (uint64_t i = 0; i < 65536; i += 4)
+                learn_add(0, (uint64_t(i + 1) << 40) | i, 9, 3, 4);
+            if (write(fds[1], "s", 1) != 1)
+                _exit(2);
+            _exit(save_learning("ro/t") == 0 ? 0 : 1);
+        }
+        close(fds[1]);
+        char ready;
+        ASSERT_EQ(read(fds[0], &ready, 1), 1);
+        usleep(useconds_t(random() % 4000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(fds[0]);
+        fs::permissions("ro", fs::perms::owner_all);
+
+        const std::string bytes = read_bytes("ro/t.wlp");
+        ASSERT_GE(bytes.size(), 32u);
+        ASSERT_EQ(bytes.substr(0, 32), learn_header());
+        ASSERT_EQ((bytes.size() - 32) % 16, 0u) << bytes.size();
+        clear_learning();
+        testing::internal::CaptureStdout();
+        load_learning("ro/t");
+        const std::string out = testing::internal::GetCapturedStdout();
+        for (uint64_t i = 0; i < 65536; i += 16)
+            ASSERT_NE(learn_find(0, (i << 32) | i), nullptr) << "entry " << i << ", file of " << bytes.size() << "\n"
+                                                             << out;
+    }
+}
+
+// Leftovers of saves whose process has ended are removed at the start; a
+// save of a running process and files of other names are not.
+TEST_F(Learning, UnfinishedSavesAreRemovedAndLinksStayLinks)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string gone = "t.wlp.saving." + std::to_string(ended) + ".a1B2c3";
+    const std::string running = "t.blp.saving." + std::to_string(getpid()) + ".a1B2c3";
+    for (const std::string& name : {gone, running, std::string("t.wlp.backup"), std::string("t.wlp.saving.x.a1B2c3")})
+        write_bytes(name, learn_header());
+    testing::internal::CaptureStdout();
+    load_learning("t");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Removed the unfinished learning save ./" + gone), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(gone));
+    for (const char* kept : {"t.wlp.backup", "t.wlp.saving.x.a1B2c3"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_TRUE(fs::exists(running));
+
+    // A learning file that is a link: the file it names is written.
+    fs::create_directory("real");
+    write_bytes("real/t.wlp", learn_header());
+    fs::create_symlink("real/t.wlp", "l.wlp");
+    learn_add(0, 5, 1, 1, 1);
+    ASSERT_EQ(save_learning("l"), 0);
+    EXPECT_TRUE(fs::is_symlink("l.wlp"));
+    EXPECT_EQ(read_bytes("real/t.wlp"), learn_header() + learn_record(5, 1, 1, 1));
 }

@@ -94,6 +94,12 @@ TEST_F(PositionBook, MissingWhiteFileStopsLoading)
     EXPECT_EQ(open_book("c"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Size of White book: 0 entries\nNot able to open the openingbook: cB.obp\n");
+
+    // A folder of the book's name is no book, not an empty one.
+    std::filesystem::create_directory("dW.obp");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(open_book("d"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not able to read the openingbook: dW.obp\n");
 }
 
 TEST_F(PositionBook, BookMoveDrawsAmongTheMovesIntoTheBook)

@@ -1,0 +1,252 @@
+// The database-style book after a process ended part-way through writing it:
+// files left as a killed creation or append leaves them open again, and
+// lose at most the last change.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+
+#include "books/Book.h"
+#include "chessdb/Position.h"
+#include "dbbook_fixture.h"
+
+using namespace dbbook_test;
+
+namespace {
+
+const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+template <class F>
+std::string stderr_of(F f)
+{
+    testing::internal::CaptureStderr();
+    f();
+    return testing::internal::GetCapturedStderr();
+}
+
+// Record i of the tests: a key of its own (low 32 bits too), the move e2e4.
+BookPosition numbered(int32_t i)
+{
+    Position start;
+    start.SetFEN(start_fen);
+    BookPosition r;
+    r.Init(start, Move("e2e4"));
+    r.key = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(i + 1);
+    r.refWins = i;
+    return r;
+}
+
+// How many of the records 1..n the book finds under their own keys, each
+// exactly once and with its own contents.
+int found_once(Book& book, int32_t n)
+{
+    int found = 0;
+    for (int32_t i = 1; i <= n; i++) {
+        const BookPosition want = numbered(i);
+        EXPECT_FALSE(book.PositionFile().StartSearch(want.key));
+        int seen = 0;
+        while (const BookPosition* r = book.PositionFile().FindNext())
+            seen += r->refWins == want.refWins;
+        EXPECT_LE(seen, 1) << i;
+        found += seen == 1;
+    }
+    return found;
+}
+
+// A book of the description alone, with the records 1..n saved by the book.
+std::string book_with(const std::string& name, int32_t n)
+{
+    const std::string dir = fresh_dir(name);
+    write_description(dir + "/zorva.bdf", 4, "", "", "", "");
+    Book book;
+    EXPECT_FALSE(book.Open((dir + "/zorva").c_str()));
+    bool added;
+    for (int32_t i = 1; i <= n; i++)
+        EXPECT_FALSE(book.PositionFile().Save(numbered(i), added));
+    return dir;
+}
+
+} // namespace
+
+// The index one record behind the positions file (the count reached the
+// disk, the index entry did not) and one ahead of it (the other way round).
+TEST(BookInterrupted, AnIndexOneRecordOffItsPositionsFileIsMended)
+{
+    const std::string two = book_with("off_two", 2);
+    const std::string three = book_with("off_three", 3);
+
+    // Behind: the unlisted record is listed again, with a message.
+    const std::string behind = book_with("off_behind", 3);
+    std::filesystem::copy_file(two + "/zorva.bpi", behind + "/zorva.bpi",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        Book book;
+        const std::string err = stderr_of([&] { EXPECT_FALSE(book.Open((behind + "/zorva").c_str())); });
+        EXPECT_NE(err.find("missed the last 1 positions"), std::string::npos) << err;
+        EXPECT_EQ(book.PositionFile().Count(), 3);
+        EXPECT_EQ(found_once(book, 3), 3);
+    }
+    Book mended;
+    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(mended.Open((behind + "/zorva").c_str())); }), "");
+    EXPECT_EQ(found_once(mended, 3), 3);
+
+    // Ahead: the entry beyond the count is passed over, and the append that
+    // comes again is listed once.
+    const std::string ahead = book_with("off_ahead", 2);
+    std::filesystem::copy_file(three + "/zorva.bpi", ahead + "/zorva.bpi",
+                               std::filesystem::copy_options::overwrite_existing);
+    Book book;
+    ASSERT_FALSE(book.Open((ahead + "/zorva").c_str()));
+    EXPECT_EQ(found_once(book, 3), 2);
+    bool added = false;
+    for (int32_t i = 1; i <= 4; i++)
+        EXPECT_FALSE(book.PositionFile().Save(numbered(i), added)) << i;
+    EXPECT_TRUE(added);
+    EXPECT_EQ(book.PositionFile().Count(), 4);
+    EXPECT_EQ(found_once(book, 4), 4);
+}
+
+TEST(BookInterrupted, AnEmptyPositionsFileLeftByACreationIsTakenOver)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } left[] = {{"none", {}}, {"header", {3, 0, 0, 0, 0, 0}}, {"half_header", {3, 0}}};
+    for (const auto& c : left) {
+        const std::string dir = fresh_dir(std::string("orphan_") + c.name);
+        write_description(dir + "/zorva.bdf", 4, "", "", "", "");
+        write_bytes(dir + "/zorva.bpf", c.bytes);
+        Book book;
+        ASSERT_FALSE(book.Open((dir + "/zorva").c_str())) << c.name;
+        EXPECT_STREQ(book.Description().PositionFile(), "zorva");
+        bool added;
+        ASSERT_FALSE(book.PositionFile().Save(numbered(1), added));
+        book.Close();
+        Book again;
+        ASSERT_FALSE(again.Open((dir + "/zorva").c_str())) << c.name;
+        EXPECT_EQ(found_once(again, 1), 1) << c.name;
+    }
+
+    // A positions file the description names but that is gone is made
+    // again; a positions file that holds records is never taken over.
+    const std::string gone = book_with("named_gone", 1);
+    std::filesystem::remove(gone + "/zorva.bpf");
+    Book book;
+    const std::string err = stderr_of([&] { EXPECT_FALSE(book.Open((gone + "/zorva").c_str())); });
+    EXPECT_NE(err.find("missing and is made again"), std::string::npos) << err;
+    EXPECT_EQ(book.PositionFile().Count(), 0);
+    book.Close();
+
+    const std::string kept = book_with("unnamed_kept", 1);
+    const Bytes records = read_bytes(kept + "/zorva.bpf");
+    write_description(kept + "/zorva.bdf", 4, "", "", "", "");
+    EXPECT_NE(stderr_of([&] { EXPECT_TRUE(book.Open((kept + "/zorva").c_str())); }).find("already exists"),
+              std::string::npos);
+    EXPECT_EQ(read_bytes(kept + "/zorva.bpf"), records);
+}
+
+namespace {
+
+// Kills the child once it has reported at least `after` numbers through the
+// pipe (or straight away for 0, or when it ends), and answers the last
+// number it reported.
+int32_t kill_after(pid_t pid, int fd, int32_t after)
+{
+    int32_t last = 0, n = 0;
+    while (last < after && read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+        last = n;
+    kill(pid, SIGKILL);
+    while (read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+        last = n;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return last;
+}
+
+} // namespace
+
+// Records appended one by one until a kill lands somewhere in an append:
+// every next start opens the book with every record reported as saved, and
+// at most one more.
+TEST(BookInterrupted, AKilledAppendCostsAtMostTheLastRecord)
+{
+    const std::string dir = book_with("killed_appends", 0);
+    const std::string name = dir + "/zorva";
+    std::mt19937 random(std::random_device{}());
+    int32_t saved = 0;
+    for (int round = 0; round < 40; round++) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            Book book;
+            if (book.Open(name.c_str()))
+                _exit(1);
+            bool added;
+            for (int32_t i = book.PositionFile().Count() + 1; i < 100000; i++) {
+                if (book.PositionFile().Save(numbered(i), added))
+                    _exit(2);
+                if (write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i))
+                    _exit(3);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        const int32_t reported = kill_after(pid, fds[0], saved + 1 + static_cast<int32_t>(random() % 40));
+        close(fds[0]);
+        ASSERT_GT(reported, saved) << "round " << round << ": the child could not open the book";
+
+        Book book;
+        const std::string err = stderr_of([&] { book.Open(name.c_str()); });
+        ASSERT_TRUE(book.IsOpen()) << "round " << round << ": " << err;
+        const int32_t count = book.PositionFile().Count();
+        ASSERT_GE(count, reported) << "round " << round;
+        ASSERT_LE(count, reported + 1) << "round " << round;
+        saved = count;
+        // The newest records, where an interruption would show.
+        for (int32_t i = std::max(1, count - 3); i <= count; i++) {
+            const BookPosition want = numbered(i);
+            ASSERT_FALSE(book.PositionFile().Find(want.key, want.move)) << "round " << round << ", record " << i;
+        }
+    }
+    Book book;
+    ASSERT_FALSE(book.Open(name.c_str()));
+    EXPECT_EQ(found_once(book, saved), saved);
+}
+
+// A kill at a random moment of the book's first opening, which makes its
+// positions and check files: the next start opens the book.
+TEST(BookInterrupted, AKilledCreationLeavesABookThatOpens)
+{
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 40; round++) {
+        const std::string dir = fresh_dir("killed_creation_" + std::to_string(round));
+        write_description(dir + "/zorva.bdf", 4, "", "", "", "");
+        const std::string name = dir + "/zorva";
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            Book book;
+            _exit(book.Open(name.c_str()) ? 1 : 0);
+        }
+        usleep(static_cast<useconds_t>(random() % 400));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        Book book;
+        const std::string err = stderr_of([&] { EXPECT_FALSE(book.Open(name.c_str())) << "round " << round; });
+        ASSERT_TRUE(book.IsOpen()) << "round " << round << ": " << err;
+        bool added;
+        EXPECT_FALSE(book.PositionFile().Save(numbered(1), added));
+    }
+}
