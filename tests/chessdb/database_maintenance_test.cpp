@@ -232,20 +232,28 @@ TEST_F(Maintenance, ImportsReportWhatTheyCannotRead) {
     EXPECT_EQ(db.GetNrGames(), 3);
     EXPECT_EQ(db.GetNrDeleted(), 0);
 
-    // A game that cannot be read stops the import at its number; the games
-    // before it stay imported.
+    // A game that cannot be read is reported and passed over; the games
+    // after it are imported all the same.
+    Game last = makeGame({"e4", "c5", "Nf3"});
+    ASSERT_FALSE(other.Open(base("other").c_str(), true));
+    ASSERT_FALSE(other.Save(last));
+    other.Close();
     Bytes fgf = readBytes(base("other") + ".fgf");
     fgf[le32(readBytes(base("other") + ".fgr"), 12) + 6] = 0xF0;  // no start kind
     writeBytes(base("other") + ".fgf", fgf);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(db.ImportDB(base("other").c_str()));
-    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(db.ImportDB(base("other").c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("ERROR: Error occured when importing database " + base("other") + " with game 3\n"),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(db.GetNrGames(), 4);
+    EXPECT_NE(err.find("ERROR: game 3 cannot be read and is skipped\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("1 games could not be read and were skipped.\n"), std::string::npos) << out;
+    EXPECT_EQ(db.GetNrGames(), 5);
+    int flags;
+    Game* g5 = db.Get(5, flags);
+    ASSERT_NE(g5, nullptr);
+    EXPECT_TRUE(*g5 == last);
+    delete g5;
 }
 
 // A save that runs out of disk reports it, and the database keeps every game
