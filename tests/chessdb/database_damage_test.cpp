@@ -61,13 +61,7 @@ protected:
         Database db;
         ASSERT_FALSE(db.Open(base().c_str(), false));
         ASSERT_EQ(db.GetNrGames(), static_cast<int>(numbers.size()));
-        for (std::size_t i = 0; i < numbers.size(); i++) {
-            int flags;
-            Game* g = db.Get(static_cast<int>(i + 1), flags);
-            ASSERT_NE(g, nullptr);
-            EXPECT_TRUE(mainLine(*g) == lines[static_cast<std::size_t>(numbers[i] - 1)]) << i + 1;
-            delete g;
-        }
+        expectLines(db, numbers, lines);
     }
 
     ScratchDir dir;
@@ -79,24 +73,18 @@ TEST_F(Damaged, HeaderThatCannotBeTrustedIsRefusedWithAMessage) {
     std::vector<std::pair<std::string, Bytes>> cases;
     for (std::size_t n = 0; n < good.size(); n++)
         cases.emplace_back("cut to " + std::to_string(n), Bytes(good.begin(), good.begin() + n));
-    Bytes v = good;
-    v[0] = 2;
-    cases.emplace_back("version 2", v);
-    v = good;
-    v[0] = 0xFF, v[3] = 0xFF;
-    cases.emplace_back("version -1", v);
-    v = good;
-    v[7] = 0xFF;  // games
-    cases.emplace_back("games beyond the files", v);
-    v = good;
-    v[4] = 9;
-    cases.emplace_back("one game more than the files hold", v);
-    v = good;
-    v[8] = 9;  // deleted
-    cases.emplace_back("more deleted than games", v);
-    v = good;
-    v[20] = 7;
-    cases.emplace_back("unknown index state", v);
+    // The header with one byte changed.
+    auto changed = [&](const char* what, std::size_t at, unsigned char value) {
+        Bytes v = good;
+        v[at] = value;
+        cases.emplace_back(what, v);
+    };
+    changed("version 2", 0, 2);
+    changed("a negative version", 3, 0xFF);
+    changed("games beyond the files", 7, 0xFF);
+    changed("one game more than the files hold", 4, 9);
+    changed("more deleted than games", 8, 9);
+    changed("unknown index state", 20, 7);
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         writeBytes(base() + ".fdb", bytes);

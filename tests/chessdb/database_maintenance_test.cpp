@@ -56,13 +56,7 @@ protected:
             EXPECT_EQ(db.GetNrDeleted(), 0);
             numbers = {1, 2, 4, 6, 7, 9, 10};
         }
-        for (std::size_t i = 0; i < numbers.size(); i++) {
-            int flags;
-            Game* g = db.Get(static_cast<int>(i + 1), flags);
-            ASSERT_NE(g, nullptr);
-            EXPECT_TRUE(mainLine(*g) == lines[static_cast<std::size_t>(numbers[i] - 1)]) << i + 1;
-            delete g;
-        }
+        expectLines(db, numbers, lines);
         Position start;
         ASSERT_FALSE(db.StartPositionSearch(start));
         int found = 0;
