@@ -369,7 +369,12 @@ bool Database::LockWriter(const std::string& baseName) {
         }
     }
     if (fd < 0) {
-        std::cerr << "ERROR: Database " << baseName << " is open for writing elsewhere" << std::endl;
+        // A lock file that could not even be made says nothing of another
+        // writer: the directory is missing or not writable.
+        if (databaseFileExists(lockName))
+            std::cerr << "ERROR: Database " << baseName << " is open for writing elsewhere" << std::endl;
+        else
+            std::cerr << "ERROR: Database " << baseName << " cannot be opened for writing" << std::endl;
         return true;
     }
     writerLock = std::shared_ptr<WriterLock>(new WriterLock{fd, lockName}, [](WriterLock* held) {
