@@ -129,9 +129,25 @@ private:
     static constexpr int kOffsetPlayerState = 21;
 
     bool Flush();
+    // Open and Close without the writer's lock: Rebuild and Rename hold it
+    // while the files change under the base name.
+    bool OpenFiles(bool write);
+    void CloseFiles();
+    // True, with a message, unless the set is open for writing: a reader
+    // never changes a file.
+    bool RefuseUnlessWritable();
+    // Many stores in a row (imports, the new set of a rebuild). The counts
+    // reach the header only at commits, once what they count is in the
+    // files, and the indexes stand as "to be built" in the header until the
+    // end: a process killed on the way leaves every counted game readable
+    // and searches that scan instead of trusting an index missing games.
+    bool BeginBulk();
+    bool CommitBulk();
+    bool EndBulk();
     // Create under a base name taken whole: the temporary sets beside a
     // database may need a few characters more than a base name keeps.
-    bool CreateSet(const std::string& baseName, bool positionIndex, bool playerIndex);
+    // A temporary set takes no lock: its name is this process's own.
+    bool CreateSet(const std::string& baseName, bool positionIndex, bool playerIndex, bool lock = true);
     bool FastSave(Game& game);
     uint32_t GetChecksum(int n, int& deleted);
     bool AddPlayer(const char* player, int side, int game);
@@ -152,12 +168,18 @@ private:
     // Hands each live game, in order, to visit as a game of its own (no later
     // Save replaces it). Stops with true, the game's number in at, at a game
     // that cannot be read or on which visit fails.
-    bool EachLiveGame(int& at, const std::function<bool(Game&, int)>& visit);
+    // A game that cannot be read is reported and skipped, counted in
+    // skipped when given, so that one damaged record does not cost the
+    // games after it.
+    bool EachLiveGame(int& at, const std::function<bool(Game&, int)>& visit, int* skipped = nullptr);
     // Where game n's record lies, from the locations file.
     bool GameLocation(int n, FileLoc& loc);
     // Positions the games file on the record of game n.
     bool SeekGame(int n);
     bool SetDeletedByte(int n, int value);
+    // Delete without making the header durable: a caller marking many
+    // games flushes once at the end.
+    bool MarkDeleted(int n);
     bool PutHeader32(int offset, uint32_t value);
     bool PutHeader8(int offset, int value);
     bool PutStates();
@@ -170,19 +192,23 @@ private:
     int NextCandidate(IndexFile* index, int& nextScan);
     bool SetCandidate(IndexFile* index, int& nextScan, int n);
     // The next candidate that is live and matches, counted in the statistics;
-    // 0 at the end or at a game that cannot be read.
+    // 0 at the end; a game that cannot be read is passed over.
     int NextMatch(IndexFile* index, int& nextScan, const std::function<bool(Game&)>& matches);
     void NewStatistics(bool perMove);
     // Gathers index entries and writes them a bucket at a time (on), or
     // writes what was gathered and goes back to one write per entry (off).
     bool BatchIndexes(bool on);
-    // Takes the lock that keeps a second writer out of this set.
-    bool LockWriter();
+    // Takes the lock that keeps a second writer out of the set of baseName.
+    bool LockWriter(const std::string& baseName);
+    void ReleaseLock();
     // Name of a temporary set made beside this database.
     std::string TempName(const char* prefix) const;
 
     std::string name;
     bool open;
+    bool writable;
+    bool bulk;
+    int uncommitted;
     uint32_t nrGames;
     uint32_t nrDeleted;
     uint32_t nrPositions;
@@ -216,6 +242,11 @@ private:
     std::shared_ptr<NodeStatistics> stats;
     std::shared_ptr<List<MoveStatistics>> moveStats;
     // Held while the set is open for writing (shared by copies): the lock on
-    // the locations file, which readers never lock.
-    std::shared_ptr<int> writerLock;
+    // base name + ".fdb-lock", a file that no rebuild replaces, so that the
+    // right to write stays with one process while the set's files move.
+    struct WriterLock {
+        int fd;
+        std::string path;
+    };
+    std::shared_ptr<WriterLock> writerLock;
 };

@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kMaxIndexedGame = 0xFFFFFF;
 // The locations file is addressed with 32-bit positions, 4 bytes a game.
 constexpr uint32_t kMaxGame = 0x1FFFFFFF;
+// Games stored in bulk between two writes of the header's counts.
+constexpr int kBulkCommit = 256;
 
 }  // namespace
 
@@ -69,18 +71,19 @@ bool Database::AddPlayers(Game& game, int n) {
 }
 
 bool Database::Save(Game& game) {
-    if (!open)
+    if (RefuseUnlessWritable())
         return true;
     bool failed = FastSave(game);
     return Flush() || failed;
 }
 
 // The game counts only once its record, its location and its index entries
-// are written: a failure on the way (a full disk, a games file past the
-// reach of 32-bit positions) leaves the database as it was, and the next
-// save writes over the unfinished location entry.
+// are written and handed to the system: a failure on the way (a full disk, a
+// games file past the reach of 32-bit positions) or the process killed
+// leaves the database as it was, and the next save writes over the
+// unfinished location entry.
 bool Database::FastSave(Game& game) {
-    if (!open || Refresh())
+    if (RefuseUnlessWritable() || Refresh())
         return true;
     const uint32_t number = nrGames + 1;
     const bool indexed = posState == kIndexPresent || playerState == kIndexPresent;
@@ -99,11 +102,20 @@ bool Database::FastSave(Game& game) {
     if (AddPositions(game, n) || AddPlayers(game, n))
         return true;
 
-    nrGames = number;
-    if (PutHeader32(kOffsetPositions, nrPositions) || PutHeader32(kOffsetPlayers, nrPlayers) ||
-        PutHeader32(kOffsetGames, nrGames)) {
-        nrGames = number - 1;
-        return true;
+    if (bulk) {
+        nrGames = number;
+        if (++uncommitted >= kBulkCommit && CommitBulk())
+            return true;
+    } else {
+        if (games.Flush() || locations.Flush() || (posIndex.IsOpen() && posIndex.Flush()) ||
+            (playerIndex.IsOpen() && playerIndex.Flush()))
+            return true;
+        nrGames = number;
+        if (PutHeader32(kOffsetPositions, nrPositions) || PutHeader32(kOffsetPlayers, nrPlayers) ||
+            PutHeader32(kOffsetGames, nrGames)) {
+            nrGames = number - 1;
+            return true;
+        }
     }
     const int replaced = lastRead;
     lastRead = n;
@@ -126,13 +138,17 @@ Game* Database::Get(int n, int& flags) {
     return game;
 }
 
-bool Database::EachLiveGame(int& at, const std::function<bool(Game&, int)>& visit) {
+bool Database::EachLiveGame(int& at, const std::function<bool(Game&, int)>& visit, int* skipped) {
     for (uint32_t g = 1; g <= nrGames; g++) {
         at = static_cast<int>(g);
         int deleted = 0;
         Game* game = Get(at, deleted);
-        if (!game)
-            return true;
+        if (!game) {
+            std::cerr << "ERROR: game " << at << " cannot be read and is skipped" << std::endl;
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
         const bool failed = !deleted && visit(*game, at);
         delete game;
         lastRead = 0;
@@ -154,17 +170,19 @@ bool Database::SetDeletedByte(int n, int value) {
     return games.SeekSet(locationAt(loc.Value() + 1)) || games.Write8(value) || games.Flush();
 }
 
-bool Database::Delete(int n) {
-    if (!open || Refresh() || !ValidNumber(n) || SetDeletedByte(n, 1))
+bool Database::Delete(int n) { return MarkDeleted(n) || header.Flush(); }
+
+bool Database::MarkDeleted(int n) {
+    if (RefuseUnlessWritable() || Refresh() || !ValidNumber(n) || SetDeletedByte(n, 1))
         return true;
     nrDeleted++;
     if (n == lastRead)
         lastRead = 0;
-    return PutHeader32(kOffsetDeleted, nrDeleted) || header.Flush();
+    return PutHeader32(kOffsetDeleted, nrDeleted);
 }
 
 bool Database::Restore(int n) {
-    if (!open || Refresh() || !ValidNumber(n) || SetDeletedByte(n, 0))
+    if (RefuseUnlessWritable() || Refresh() || !ValidNumber(n) || SetDeletedByte(n, 0))
         return true;
     if (nrDeleted > 0)
         nrDeleted--;
@@ -183,4 +201,50 @@ uint32_t Database::GetChecksum(int n, int& deleted) {
     if (games.Read8(deleted) || games.Read32(value))
         return 0;
     return static_cast<uint32_t>(value);
+}
+
+bool Database::BeginBulk() {
+    if (RefuseUnlessWritable() || bulk)
+        return true;
+    // On disk the indexes are "to be built" until EndBulk: an entry still
+    // waiting in memory must never be missed by a search trusting the index.
+    bool failed = false;
+    if (posState == kIndexPresent)
+        failed = PutHeader8(kOffsetPosState, kIndexOn);
+    if (playerState == kIndexPresent)
+        failed = PutHeader8(kOffsetPlayerState, kIndexOn) || failed;
+    if (failed || header.Flush()) {
+        PutStates();
+        return true;
+    }
+    bulk = true;
+    uncommitted = 0;
+    BatchIndexes(true);
+    return false;
+}
+
+// The games and their locations reach the files before the count that
+// takes them in.
+bool Database::CommitBulk() {
+    uncommitted = 0;
+    return games.Flush() || locations.Flush() || PutHeader32(kOffsetGames, nrGames);
+}
+
+bool Database::EndBulk() {
+    if (!bulk)
+        return true;
+    bool failed = CommitBulk();
+    bulk = false;
+    // Every entry is written and flushed before an index counts as present
+    // again; an index that could not be completed stays "to be built".
+    const bool unindexed = BatchIndexes(false) || (posIndex.IsOpen() && posIndex.Flush()) ||
+                           (playerIndex.IsOpen() && playerIndex.Flush());
+    if (unindexed) {
+        if (posState == kIndexPresent)
+            posState = kIndexOn;
+        if (playerState == kIndexPresent)
+            playerState = kIndexOn;
+    }
+    failed = PutCounts() || PutStates() || header.Flush() || unindexed || failed;
+    return failed;
 }

@@ -18,7 +18,7 @@ constexpr int kRebuildAbove = 100;
 }  // namespace
 
 bool Database::ImportPGN(const char* fileName) {
-    if (!open)
+    if (RefuseUnlessWritable())
         return true;
     std::FILE* pgn = fileName ? std::fopen(fileName, "r") : nullptr;
     if (!pgn) {
@@ -30,7 +30,7 @@ bool Database::ImportPGN(const char* fileName) {
     const std::string tempBase = TempName("__TMPIMP_");
     Database temp;
     auto fail = [&] {
-        BatchIndexes(false);
+        EndBulk();
         if (pgn)
             std::fclose(pgn);
         std::cerr << dbMessage(3) << ": " << dbMessage(14) << " " << line << std::endl;
@@ -39,7 +39,7 @@ bool Database::ImportPGN(const char* fileName) {
         lastRead = 0;
         return true;
     };
-    if (temp.CreateSet(tempBase, false, false))
+    if (temp.CreateSet(tempBase, false, false, false) || temp.BeginBulk())
         return fail();
 
     int read = 0;
@@ -55,7 +55,7 @@ bool Database::ImportPGN(const char* fileName) {
         std::printf("%d %s, %d %s\r", ++read, dbMessage(17), line, dbMessage(18));
         std::fflush(stdout);
     }
-    if (std::ferror(pgn) || temp.Flush())
+    if (std::ferror(pgn) || temp.EndBulk() || temp.Flush())
         return fail();
     std::printf("%u %s.\n", temp.nrGames, dbMessage(1));
     std::fflush(stdout);
@@ -71,7 +71,8 @@ bool Database::ImportPGN(const char* fileName) {
     }
 
     lastRead = 0;
-    BatchIndexes(true);
+    if (BeginBulk())
+        return fail();
     int stored = 0, at;
     auto store = [&](Game& game, int) {
         const bool failed = FastSave(game);
@@ -89,5 +90,5 @@ bool Database::ImportPGN(const char* fileName) {
     std::printf("%u %s.\n", temp.nrGames, dbMessage(5));
     std::fflush(stdout);
     temp.DeleteDB();
-    return BatchIndexes(false) || Flush();
+    return EndBulk() || Flush();
 }

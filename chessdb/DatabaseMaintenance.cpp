@@ -35,14 +35,14 @@ void progressLine(int count, int message, const char* end) {
 }  // namespace
 
 bool Database::PosIndex(bool on) {
-    if (!open)
+    if (RefuseUnlessWritable())
         return true;
     posState = switched(posState, on);
     return PutHeader8(kOffsetPosState, posState) || header.Flush();
 }
 
 bool Database::PlayerIndex(bool on) {
-    if (!open)
+    if (RefuseUnlessWritable())
         return true;
     playerState = switched(playerState, on);
     return PutHeader8(kOffsetPlayerState, playerState) || header.Flush();
@@ -74,7 +74,7 @@ bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, c
     if (index.Create(FileName(extension).c_str(), clampExpected(int64_t{nrGames} * entriesPerGame)))
         return fail(kIndexAbsent);
     entries = 0;
-    int indexed = 0, at;
+    int indexed = 0, at, skipped = 0;
     auto visit = [&](Game& game, int g) {
         if ((this->*add)(game, g))
             return true;
@@ -82,7 +82,7 @@ bool Database::ReindexOne(uint8_t& state, IndexFile& index, uint32_t& entries, c
             progressLine(indexed, 22, "\r");
         return false;
     };
-    if (EachLiveGame(at, visit) || index.Flush())
+    if (EachLiveGame(at, visit, &skipped) || index.Flush())
         return fail(kIndexOn);
     progressLine(indexed, 22, "\n");
     return false;
@@ -99,7 +99,7 @@ bool Database::PlayerReindex() {
 }
 
 bool Database::Reindex() {
-    if (!open)
+    if (RefuseUnlessWritable())
         return true;
     auto fail = [this] {
         PutStates();
@@ -120,6 +120,8 @@ bool Database::Reindex() {
 }
 
 bool Database::Optimize() {
+    if (RefuseUnlessWritable())
+        return true;
     if (posIndex.Optimize() || playerIndex.Optimize()) {
         Flush();
         return true;
@@ -131,7 +133,7 @@ bool Database::Optimize() {
 // is a rename within one file system, and the old set goes only when the new
 // one is complete (see DatabaseSet.h).
 bool Database::Rebuild(int expected) {
-    if (!open)
+    if (RefuseUnlessWritable())
         return true;
     const std::string tempBase = TempName("__TMPREB_");
     const bool wantPos = posState == kIndexPresent || posState == kIndexOn;
@@ -143,10 +145,8 @@ bool Database::Rebuild(int expected) {
         lastRead = 0;
         return true;
     };
-    if (temp.CreateSet(tempBase, wantPos, wantPlayer))
+    if (temp.CreateSet(tempBase, wantPos, wantPlayer, false))
         return abandon();
-    // The new set's indexes are written by its flush below.
-    temp.BatchIndexes(true);
     // The expected number is one of games, as the reindex counts them: a
     // hundred position entries and two player entries a game. Taken as a
     // number of entries it would put a large import's whole position index
@@ -164,11 +164,23 @@ bool Database::Rebuild(int expected) {
                                     clampExpected(std::max<int64_t>(games * 2, nrPlayers))))
             return abandon();
     }
+    if (temp.BeginBulk())
+        return abandon();
 
-    int copied = 0, at;
-    auto copy = [&](Game& game, int) {
-        if (gamesVersion < 1)
+    int copied = 0, dropped = 0, at;
+    auto copy = [&](Game& game, int g) {
+        if (gamesVersion < 1) {
             game.Repair();
+        } else {
+            // A record cut short reads as a shorter game; its stored checksum
+            // tells.
+            int deleted = 0;
+            if (GetChecksum(g, deleted) != game.Checksum()) {
+                std::cerr << "ERROR: game " << g << " does not match its checksum and is skipped" << std::endl;
+                dropped++;
+                return false;
+            }
+        }
         game.CalculateChecksum();
         if (temp.FastSave(game))
             return true;
@@ -176,27 +188,38 @@ bool Database::Rebuild(int expected) {
         temp.lastRead = 0;
         return false;
     };
-    if (EachLiveGame(at, copy) || temp.Flush())
+    if (EachLiveGame(at, copy, &dropped) || temp.EndBulk() || temp.Flush())
         return abandon();
     std::printf("%u %s, %u %s.\n", nrGames, dbMessage(1), temp.nrGames, dbMessage(2));
+    if (dropped > 0)
+        std::printf("%d games could not be read and were dropped.\n", dropped);
     std::fflush(stdout);
 
     temp.Close();
+    // The writer's lock stays held from here until the set is open again:
+    // a writer arriving between would store into files about to be
+    // replaced, or move files itself.
     const std::string target = name;
-    Close();
-    if (replaceDatabaseFiles(target, tempBase)) {
-        // Before the journal was complete the old set is untouched; after, the
-        // open below completes the move if it can.
-        if (!databaseReplacePending(target))
-            removeDatabaseFiles(tempBase);
-        Open(target.c_str(), true);
+    CloseFiles();
+    const bool failed = replaceDatabaseFiles(target, tempBase);
+    // Before the journal was complete the old set is untouched; after, the
+    // move is completed here if it can be.
+    if (failed && !databaseReplacePending(target))
+        removeDatabaseFiles(tempBase);
+    name = target;
+    if (databaseReplacePending(target) && finishDatabaseReplace(target)) {
+        Close();
         return true;
     }
-    return Open(target.c_str(), true);
+    if (OpenFiles(true)) {
+        Close();
+        return true;
+    }
+    return failed;
 }
 
 bool Database::Doubles() {
-    if (!open)
+    if (RefuseUnlessWritable())
         return true;
     IndexFile sums;
     const std::string sumName = TempName("__TMPDOU_") + ".fgi";
@@ -237,7 +260,7 @@ bool Database::Doubles() {
             // The copy is stored before the game is marked, so a failure never
             // loses it.
             removed.UnGet();
-            failed = removed.Save(*game) || Delete(examined);
+            failed = removed.FastSave(*game) || MarkDeleted(examined);
             if (!failed)
                 count++;
         } else {
@@ -249,11 +272,16 @@ bool Database::Doubles() {
     std::printf("Examined %d/%u, deleted %d games\n", examined, nrGames, count);
     std::fflush(stdout);
     sums.Delete();
+    // One flush to the disk for the run: each copy already reached its file
+    // before its game was marked.
+    failed = removed.Flush() || failed;
     removed.Close();
-    return failed;
+    return Flush() || failed;
 }
 
 bool Database::ImportDB(const char* otherName) {
+    if (RefuseUnlessWritable())
+        return true;
     Database other;
     if (!otherName || other.Open(otherName, true)) {
         std::cerr << dbMessage(3) << ": Could not open the database: " << (otherName ? otherName : "")
@@ -261,7 +289,11 @@ bool Database::ImportDB(const char* otherName) {
         return true;
     }
     lastRead = 0;
-    int stored = 0, at = 0;
+    if (BeginBulk()) {
+        other.Close();
+        return true;
+    }
+    int stored = 0, at = 0, skipped = 0;
     auto store = [&](Game& game, int) {
         // Each game is a new one here, never the replacement of the last.
         const bool failed = FastSave(game);
@@ -270,15 +302,18 @@ bool Database::ImportDB(const char* otherName) {
             progressLine(++stored, 2, "\r");
         return failed;
     };
-    if (other.EachLiveGame(at, store)) {
+    if (other.EachLiveGame(at, store, &skipped)) {
         std::cerr << dbMessage(3) << ": Error occured when importing database " << otherName
                   << " with game " << at << std::endl;
         other.Close();
+        EndBulk();
         Flush();
         return true;
     }
     std::printf("%d %s.\n", other.GetNrGames(), dbMessage(5));
+    if (skipped > 0)
+        std::printf("%d games could not be read and were skipped.\n", skipped);
     std::fflush(stdout);
     other.Close();
-    return Flush();
+    return EndBulk() || Flush();
 }

@@ -74,8 +74,10 @@ int Database::NextMatch(IndexFile* index, int& nextScan, const std::function<boo
             return 0;
         int deleted = 0;
         Game* game = Get(c, deleted);
+        // A damaged record hides no game after it: its error is reported
+        // where it was read, and the search goes on.
         if (!game)
-            return 0;
+            continue;
         const bool found = !deleted && matches(*game);
         if (found)
             stats->Count(resultCode(*game));

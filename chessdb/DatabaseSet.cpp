@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -133,6 +136,11 @@ bool replaceDatabaseFiles(const std::string& target, const std::string& temp) {
     text << '\n';
     if (members.size() < 3 || databaseDirectory(target) != databaseDirectory(temp))
         return true;
+    // From the journal on, the new set is the database: its files must be
+    // on the disk first, not in the cache of a machine that may go down.
+    for (int e : members)
+        if (osSyncFile((temp + kDatabaseExtensions[e]).c_str()))
+            return true;
     const std::string journal = journalName(target);
     if (writeJournal(journal, text.str()))
         return true;
@@ -174,4 +182,41 @@ bool anyDatabaseFileExists(const std::string& base) {
 void removeDatabaseFiles(const std::string& base) {
     for (const char* ext : kDatabaseExtensions)
         osDelete((base + ext).c_str());
+}
+
+void removeStaleTemporaries(const std::string& directory) {
+    static const char* const kPrefixes[] = {"__TMPREB_", "__TMPIMP_", "__TMPDOU_", "__TMPREI_"};
+    const std::filesystem::path dir = directory.empty() ? std::filesystem::path(".") : std::filesystem::path(directory);
+    std::error_code ec;
+    std::vector<std::string> leaves;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        leaves.push_back(it->path().filename().string());
+    // A set a journal names is the new database waiting to be moved in,
+    // whoever made it.
+    std::set<std::string> named;
+    const std::string journalEnd = ".fdb-journal";
+    for (const std::string& leaf : leaves) {
+        if (leaf.size() <= journalEnd.size() || leaf.compare(leaf.size() - journalEnd.size(), journalEnd.size(), journalEnd) != 0)
+            continue;
+        std::string temp;
+        std::vector<int> members;
+        if (readJournal(directory + leaf, temp, members))
+            named.insert(temp);
+    }
+    for (const std::string& leaf : leaves) {
+        for (const char* prefix : kPrefixes) {
+            const std::string p = prefix;
+            if (leaf.compare(0, p.size(), p) != 0)
+                continue;
+            const std::size_t dot = leaf.find('.', p.size());
+            const std::string digits = leaf.substr(p.size(), dot == std::string::npos ? std::string::npos : dot - p.size());
+            if (dot == std::string::npos || digits.empty() || digits.size() > 9 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const int pid = std::atoi(digits.c_str());
+            if (pid == osProcessId() || osProcessAlive(pid) || named.count(leaf.substr(0, dot)))
+                continue;
+            osDelete((directory + leaf).c_str());
+        }
+    }
 }

@@ -112,6 +112,8 @@ bool Game::PGNRead(std::FILE* f, int& line) {
     }
     bool tagSeen = false;
     bool resultSeen = false;
+    // Moves read since the tags: a tag after them begins the next game.
+    bool movesSeen = false;
     std::vector<Position> savedPositions;
     std::vector<GameNode*> savedNodes;
     std::string text;
@@ -133,7 +135,7 @@ bool Game::PGNRead(std::FILE* f, int& line) {
             if (NrMoves() > 1)
                 return false;
             // Too short to keep: read on into the next game.
-            tagSeen = resultSeen = false;
+            tagSeen = resultSeen = movesSeen = false;
             savedPositions.clear();
             savedNodes.clear();
             if (New()) {
@@ -143,6 +145,13 @@ bool Game::PGNRead(std::FILE* f, int& line) {
             continue;
         }
         if (c == '[') {
+            // A game without its result token ends where the next game's
+            // tags begin; read on, it would take that game's tags and moves
+            // for its own.
+            if (movesSeen && !resultSeen) {
+                std::ungetc(c, f);
+                return false;
+            }
             tagSeen = true;
             while ((c = std::getc(f)) == ' ') {
             }
@@ -307,6 +316,7 @@ bool Game::PGNRead(std::FILE* f, int& line) {
                           << dbMessage(10) << ' ' << line << std::endl;
                 return true;
             }
+            movesSeen = true;
             if (glyph)
                 AddNag(glyph);
             continue;

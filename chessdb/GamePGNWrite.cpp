@@ -37,6 +37,37 @@ std::string tagText(const char* text) {
     return out;
 }
 
+// The move number of a FEN text, its sixth field; 1 when it has none.
+int fullmoveNumber(const std::string& fen) {
+    std::size_t at = 0;
+    for (int field = 0; field < 5; field++) {
+        at = fen.find_first_not_of(' ', at);
+        at = at == std::string::npos ? at : fen.find(' ', at);
+        if (at == std::string::npos)
+            return 1;
+    }
+    at = fen.find_first_not_of(' ', at);
+    if (at == std::string::npos)
+        return 1;
+    int n = 0;
+    for (; at < fen.size() && fen[at] >= '0' && fen[at] <= '9'; at++) {
+        n = n * 10 + (fen[at] - '0');
+        if (n > 99999)
+            return 1;
+    }
+    return n >= 1 ? n : 1;
+}
+
+// The game's ending: a result tag other than the four results would end
+// the game in a token that no reader of PGN takes.
+const char* terminationText(const Tag* result) {
+    const char* text = result ? result->TagStrValue() : "*";
+    for (const char* known : {"1-0", "0-1", "1/2-1/2", "*"})
+        if (text && std::strcmp(text, known) == 0)
+            return known;
+    return "*";
+}
+
 } // namespace
 
 bool Game::PGNWrite(const char* fileName) {
@@ -61,9 +92,10 @@ bool Game::PGNWrite(std::FILE* f) {
     TakebackAll();
     if (startType == NumberedStart || startType == FENStart) {
         std::fprintf(f, "[SetUp \"1\"]\n");
-        // The FEN tag of PGN carries both clocks; the game's moves are
-        // numbered from 1, so its move number is 1.
-        std::fprintf(f, "[FEN \"%s %d 1\"]\n", position.GetFEN(), position.HalfmoveClock());
+        // The FEN tag of PGN carries both clocks; the move number is the one
+        // the game was set up with.
+        std::fprintf(f, "[FEN \"%s %d %d\"]\n", position.GetFEN(), position.HalfmoveClock(),
+                     fullmoveNumber(startFEN));
     }
     // The game comment stands before the first move, where the reader takes
     // it back as the game comment.
@@ -78,8 +110,7 @@ bool Game::PGNWrite(std::FILE* f) {
         first->PGNWriteNode(f, ply);
         first->PGNWrite(f, ply);
     }
-    const Tag* result = tags.GetTag(kTagResult);
-    std::fprintf(f, "%s\n\n", result ? result->TagStrValue() : "*");
+    std::fprintf(f, "%s\n\n", terminationText(tags.GetTag(kTagResult)));
     std::fclose(f);
     return false;
 }

@@ -208,8 +208,11 @@ bool IndexFile::Create(const char* newName, int32_t expected) {
     return false;
 }
 
-bool IndexFile::Open(const char* newName) {
+bool IndexFile::Open(const char* newName) { return Open(newName, true); }
+
+bool IndexFile::Open(const char* newName, bool write) {
     Release();
+    const int mode = write ? (File::kReadWrite | File::kBinary) : File::kBinary;
     if (StoreName(newName))
         return true;
     auto fail = [this] {
@@ -218,7 +221,7 @@ bool IndexFile::Open(const char* newName) {
     };
     file = std::make_shared<File32>();
     int v;
-    if (file->Open(name, File::kReadWrite | File::kBinary) || file->Read32(v))
+    if (file->Open(name, mode) || file->Read32(v))
         return fail();
     flags = static_cast<uint32_t>(v);
     uint32_t version = flags & 0xFFF;
@@ -231,7 +234,7 @@ bool IndexFile::Open(const char* newName) {
     if (Wide()) {
         file->Close();
         file = std::make_shared<File64>();
-        if (file->Open(name, File::kReadWrite | File::kBinary) || file->Read32(v))
+        if (file->Open(name, mode) || file->Read32(v))
             return fail();
         flags = static_cast<uint32_t>(v);
     }
@@ -240,6 +243,9 @@ bool IndexFile::Open(const char* newName) {
     if (file->Read32(v) || v < 1 || v > kMaxBuckets || (v & (v - 1)) != 0)
         return fail();
     buckets = v;
+    FileLoc end;
+    if (file->SeekEnd(0) || file->Location(end) || end.Value() < 8 + int64_t{buckets} * LocSize())
+        return fail();
     ResetCache();
     return false;
 }

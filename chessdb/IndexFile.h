@@ -43,6 +43,10 @@ public:
     // A new, empty index sized for the expected number of entries.
     bool Create(const char* name, int32_t expected);
     bool Open(const char* name);
+    // Without write, the file is opened for reading only. An index whose
+    // header or bucket table is cut short is refused, as one that cannot be
+    // opened is.
+    bool Open(const char* name, bool write);
     bool Close();
     bool Flush();
     bool IsOpen() const;

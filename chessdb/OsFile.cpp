@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -102,4 +104,25 @@ bool osDelete(const char* name) {
 
 int osProcessId() {
     return static_cast<int>(::getpid());
+}
+
+bool osProcessAlive(int pid) {
+    return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool osSyncFile(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return true;
+    const bool failed = osSync(fd);
+    return osClose(fd) || failed;
+}
+
+bool osSameFile(int fd, const char* name) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }

@@ -27,3 +27,10 @@ bool osSync(int fd);
 bool osRename(const char* from, const char* to);
 bool osDelete(const char* name);
 int osProcessId();
+// False only when no process of that number exists any more.
+bool osProcessAlive(int pid);
+// Makes the contents of the named file durable; true on failure.
+bool osSyncFile(const char* name);
+// Whether fd still refers to the file that name refers to: a lock taken on
+// a file that was removed or replaced in the meantime locks nothing.
+bool osSameFile(int fd, const char* name);

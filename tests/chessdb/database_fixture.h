@@ -3,11 +3,14 @@
 // to contain.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "chessdb/Database.h"
 #include "chessdb/Game.h"
 #include "chessdb/Messages.h"
 #include "chessdb/Position.h"
@@ -89,4 +92,16 @@ inline std::vector<Move> mainLine(Game& game) {
     for (const PlayedMove* pm; (pm = game.GetNextMove()) != nullptr && !game.PlayMove();)
         line.emplace_back(pm->From(), pm->To(), pm->Promotion());
     return line;
+}
+
+// Game i of db (from 1) has the main line lines[numbers[i - 1] - 1], for
+// every i up to the number of numbers.
+inline void expectLines(Database& db, const std::vector<int>& numbers, const std::vector<std::vector<Move>>& lines) {
+    for (std::size_t i = 0; i < numbers.size(); i++) {
+        int flags;
+        Game* g = db.Get(static_cast<int>(i + 1), flags);
+        ASSERT_NE(g, nullptr) << i + 1;
+        EXPECT_TRUE(mainLine(*g) == lines[static_cast<std::size_t>(numbers[i] - 1)]) << i + 1;
+        delete g;
+    }
 }

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,13 +57,7 @@ protected:
             EXPECT_EQ(db.GetNrDeleted(), 0);
             numbers = {1, 2, 4, 6, 7, 9, 10};
         }
-        for (std::size_t i = 0; i < numbers.size(); i++) {
-            int flags;
-            Game* g = db.Get(static_cast<int>(i + 1), flags);
-            ASSERT_NE(g, nullptr);
-            EXPECT_TRUE(mainLine(*g) == lines[static_cast<std::size_t>(numbers[i] - 1)]) << i + 1;
-            delete g;
-        }
+        expectLines(db, numbers, lines);
         Position start;
         ASSERT_FALSE(db.StartPositionSearch(start));
         int found = 0;
@@ -232,20 +227,28 @@ TEST_F(Maintenance, ImportsReportWhatTheyCannotRead) {
     EXPECT_EQ(db.GetNrGames(), 3);
     EXPECT_EQ(db.GetNrDeleted(), 0);
 
-    // A game that cannot be read stops the import at its number; the games
-    // before it stay imported.
+    // A game that cannot be read is reported and passed over; the games
+    // after it are imported all the same.
+    Game last = makeGame({"e4", "c5", "Nf3"});
+    ASSERT_FALSE(other.Open(base("other").c_str(), true));
+    ASSERT_FALSE(other.Save(last));
+    other.Close();
     Bytes fgf = readBytes(base("other") + ".fgf");
     fgf[le32(readBytes(base("other") + ".fgr"), 12) + 6] = 0xF0;  // no start kind
     writeBytes(base("other") + ".fgf", fgf);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(db.ImportDB(base("other").c_str()));
-    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(db.ImportDB(base("other").c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("ERROR: Error occured when importing database " + base("other") + " with game 3\n"),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(db.GetNrGames(), 4);
+    EXPECT_NE(err.find("ERROR: game 3 cannot be read and is skipped\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("1 games could not be read and were skipped.\n"), std::string::npos) << out;
+    EXPECT_EQ(db.GetNrGames(), 5);
+    int flags;
+    Game* g5 = db.Get(5, flags);
+    ASSERT_NE(g5, nullptr);
+    EXPECT_TRUE(*g5 == last);
+    delete g5;
 }
 
 // A save that runs out of disk reports it, and the database keeps every game
@@ -375,6 +378,64 @@ bool killAtFsync() {
     };
     sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+// Flushes to the disk counted in a child: fsync and fdatasync are answered
+// "done" by a handler that counts them. False when the kernel refuses the
+// filter.
+volatile sig_atomic_t diskFlushes = 0;
+
+bool countDiskFlushes() {
+#if defined(__x86_64__)
+    struct sigaction sa = {};
+    sa.sa_sigaction = [](int, siginfo_t*, void* context) {
+        diskFlushes = diskFlushes + 1;
+        static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RAX] = 0;
+    };
+    sa.sa_flags = SA_SIGINFO;
+    if (sigaction(SIGSYS, &sa, nullptr) != 0)
+        return false;
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fdatasync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+#else
+    return false;
+#endif
+}
+
+// Doubles makes its work durable once for the run, not once per duplicate:
+// forty duplicates cost a few flushes to the disk, not eighty.
+TEST_F(Maintenance, DoublesFlushesToTheDiskOncePerRun) {
+    ChildResult r = runChild([&] {
+        if (chdir(dir.path().c_str()) != 0)
+            return 100;
+        Database db;
+        if (db.Create("games", true, false))
+            return 101;
+        Game a = makeGame({"e4", "e5", "Nf3"});
+        for (int i = 0; i < 41; i++) {
+            db.Save(a);
+            db.UnGet();
+        }
+        if (!countDiskFlushes())
+            return 77;
+        if (db.Doubles() || db.GetNrDeleted() != 40)
+            return 102;
+        const int flushes = diskFlushes;
+        return std::min(flushes, 99);
+    });
+    if (r.exitCode == 77)
+        GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_LE(r.exitCode, 6);
 }
 
 // A rebuild killed while its journal is being written: no journal is left

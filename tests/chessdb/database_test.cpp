@@ -581,11 +581,15 @@ TEST_F(DatabaseTest, DamagedRecordsAreReportedNotRead) {
     EXPECT_EQ(os.str(), "");
     EXPECT_NE(err.find("ERROR: game record does not begin with its marker\n"), std::string::npos);
 
-    // A search ends at the first game it cannot read.
+    // A search passes over a game it cannot read and finds the ones after.
     Position start;
     testing::internal::CaptureStderr();
     ASSERT_FALSE(db.StartPositionSearch(start));
+    EXPECT_EQ(db.FindPositionNextGame(), 2);
+    EXPECT_EQ(db.FindPositionNextGame(), 3);
     EXPECT_EQ(db.FindPositionNextGame(), 0);
+    ASSERT_FALSE(db.StartPlayerSearch("?", 0));
+    EXPECT_EQ(db.FindPlayerNextGame(0), 2);
     testing::internal::GetCapturedStderr();
 
     // A location past the end of the games file.

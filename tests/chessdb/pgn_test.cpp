@@ -124,7 +124,8 @@ TEST(PGN, TagTextsAndSetUpsSurviveAWriteAndRead)
     game.AddTag(Tag(kTagEvent, "The \"Open\" \\ 2024"));
     const std::string written = pgnOf(game);
     EXPECT_NE(written.find("[Site \"C:\\\\games\\\\x\"]\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 7 1\"]\n"), std::string::npos) << written;
+    // The move number of the FEN given is kept.
+    EXPECT_NE(written.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 7 30\"]\n"), std::string::npos) << written;
 
     for (const std::string& text :
          {written, std::string("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n[Site \"C:\\\\games\\\\x\"]\n"
@@ -145,6 +146,36 @@ TEST(PGN, TagTextsAndSetUpsSurviveAWriteAndRead)
         EXPECT_STREQ(back.PosFEN(), "4k3/8/8/8/8/8/4P3/4K3 w - -");
         EXPECT_EQ(back.NrMoves(), game.NrMoves());
     }
+}
+
+// Nothing a reader of PGN keeps is lost between games: a game without a
+// result token ends where the next game's tags begin, a result tag that is
+// none of the four results ends the written game as "*", and the FEN tag's
+// move number comes back as it was read.
+TEST(PGN, GamesEndAtTheNextTagsAndWrittenGamesReadBack)
+{
+    const ReadResult two = readAll("[White \"a\"]\n\n1. e4 e5 2. Nf3\n\n"
+                                   "[White \"b\"]\n\n1. d4 d5 2. c4 *\n\n"
+                                   "[White \"c\"]\n\n1. c4 c5 2. g3 [White \"d\"]\n1. b3 e5 2. Bb2 1-0\n");
+    ASSERT_FALSE(two.failed) << two.output;
+    ASSERT_EQ(two.games.size(), 4u);
+    const char* const whites[] = {"a", "b", "c", "d"};
+    const char* const firsts[] = {"1. e4 e5 2. Nf3", "1. d4 d5 2. c4", "1. c4 c5 2. g3", "1. b3 e5 2. Bb2"};
+    for (std::size_t i = 0; i < 4; i++) {
+        EXPECT_NE(two.games[i].find(std::string("[White \"") + whites[i] + "\"]"), std::string::npos) << two.games[i];
+        EXPECT_NE(two.games[i].find(firsts[i]), std::string::npos) << two.games[i];
+    }
+
+    const ReadResult odd = readAll("[White \"a\"]\n[Result \"5\"]\n[SetUp \"1\"]\n"
+                                   "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 23\"]\n\n23. e4 Kd7 24. e5 *\n\n");
+    ASSERT_FALSE(odd.failed) << odd.output;
+    ASSERT_EQ(odd.games.size(), 1u);
+    const std::string& g = odd.games[0];
+    EXPECT_NE(g.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 23\"]\n"), std::string::npos) << g;
+    EXPECT_EQ(g.substr(g.size() - 4), " *\n\n") << g;
+    const ReadResult back = readAll(g);
+    ASSERT_FALSE(back.failed) << back.output;
+    EXPECT_EQ(back.games, odd.games);
 }
 
 TEST(PGN, WrittenLayout)

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chessdb/Database.h"
+#include "database_fixture.h"
+#include "scratch.h"
+
+// Damaged and left-over files: an open refuses a header it cannot trust
+// with a message, an index cut short is not trusted, the library's own
+// tools salvage every readable game, and the temporaries of killed
+// processes are cleared away.
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class Damaged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startLibrary();
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), true, true));
+        std::mt19937 rng(5);
+        for (int i = 0; i < 8; i++) {
+            Game g;
+            lines.push_back(randomGame(rng, g).moves);
+            ASSERT_FALSE(db.Save(g));
+            db.UnGet();
+        }
+    }
+    std::string base(const char* name = "games") { return dir.file(name); }
+
+    // Opens and tells what the open wrote to the error stream.
+    bool openCapturing(Database& db, bool write, std::string& err) {
+        testing::internal::CaptureStderr();
+        const bool failed = db.Open(base().c_str(), write);
+        err = testing::internal::GetCapturedStderr();
+        return failed;
+    }
+
+    // Rebuilds, and returns the standard output; failed receives the result.
+    std::string rebuild(bool& failed) {
+        Database db;
+        EXPECT_FALSE(db.Open(base().c_str(), true));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        failed = db.Rebuild(0);
+        testing::internal::GetCapturedStderr();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // The games of the database are those of lines at the given numbers.
+    void expectGames(const std::vector<int>& numbers) {
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), false));
+        ASSERT_EQ(db.GetNrGames(), static_cast<int>(numbers.size()));
+        expectLines(db, numbers, lines);
+    }
+
+    ScratchDir dir;
+    std::vector<std::vector<Move>> lines;
+};
+
+TEST_F(Damaged, HeaderThatCannotBeTrustedIsRefusedWithAMessage) {
+    const Bytes good = readBytes(base() + ".fdb");
+    std::vector<std::pair<std::string, Bytes>> cases;
+    for (std::size_t n = 0; n < good.size(); n++)
+        cases.emplace_back("cut to " + std::to_string(n), Bytes(good.begin(), good.begin() + n));
+    // The header with one byte changed.
+    auto changed = [&](const char* what, std::size_t at, unsigned char value) {
+        Bytes v = good;
+        v[at] = value;
+        cases.emplace_back(what, v);
+    };
+    changed("version 2", 0, 2);
+    changed("a negative version", 3, 0xFF);
+    changed("games beyond the files", 7, 0xFF);
+    changed("one game more than the files hold", 4, 9);
+    changed("more deleted than games", 8, 9);
+    changed("unknown index state", 20, 7);
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        writeBytes(base() + ".fdb", bytes);
+        for (bool write : {false, true}) {
+            Database db;
+            std::string err;
+            EXPECT_TRUE(openCapturing(db, write, err));
+            EXPECT_FALSE(db.isOpen());
+            EXPECT_NE(err.find("ERROR: Database " + base() + ": "), std::string::npos) << err;
+        }
+        EXPECT_EQ(readBytes(base() + ".fdb"), bytes);
+    }
+    writeBytes(base() + ".fdb", good);
+    Database db;
+    ASSERT_FALSE(db.Open(base().c_str(), false));
+    EXPECT_EQ(db.GetNrGames(), 8);
+}
+
+// An index cut inside its header or its bucket table counts as absent: the
+// searches scan and find what a scan finds.
+TEST_F(Damaged, IndexCutShortIsTreatedAsAbsent) {
+    const Bytes fpi = readBytes(base() + ".fpi");
+    const Bytes fsi = readBytes(base() + ".fsi");
+    ASSERT_GE(fpi.size(), 12u);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{6}, std::size_t{10}}) {
+        SCOPED_TRACE(cut);
+        writeBytes(base() + ".fpi", Bytes(fpi.begin(), fpi.begin() + static_cast<long>(cut)));
+        writeBytes(base() + ".fsi", Bytes(fsi.begin(), fsi.begin() + static_cast<long>(cut)));
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), false));
+        EXPECT_EQ(db.PositionIndexState(), Database::kIndexAbsent);
+        EXPECT_EQ(db.PlayerIndexState(), Database::kIndexAbsent);
+        Position start;
+        ASSERT_FALSE(db.StartPositionSearch(start));
+        int found = 0;
+        while (db.FindPositionNextGame() != 0)
+            found++;
+        EXPECT_EQ(found, 8);
+    }
+}
+
+// Rebuild salvages every game it can read: a record whose begin marker is
+// damaged and a last record cut short (which reads as a shorter game, told
+// by its stored checksum) are dropped and counted, the rest kept.
+TEST_F(Damaged, RebuildDropsWhatItCannotReadAndKeepsTheRest) {
+    const Bytes fgr = readBytes(base() + ".fgr");
+    Bytes fgf = readBytes(base() + ".fgf");
+    // Game 1's begin marker (a record ends where the next begins, so a later
+    // marker damaged runs the game before into it).
+    fgf[le32(fgr, 4)] = 0x12;
+    fgf.resize(fgf.size() - 2);    // the end of game 8's moves
+    writeBytes(base() + ".fgf", fgf);
+    bool failed = true;
+    const std::string out = rebuild(failed);
+    EXPECT_FALSE(failed);
+    EXPECT_NE(out.find("2 games could not be read and were dropped.\n"), std::string::npos) << out;
+    expectGames({2, 3, 4, 5, 6, 7});
+
+    // Every single damaged byte after the marker of a record: Rebuild
+    // answers success and keeps at least the games before and after it.
+    SetUp();
+    const char* const exts[] = {".fdb", ".fgf", ".fgr", ".fpi", ".fsi"};
+    std::vector<Bytes> saved;
+    for (const char* ext : exts)
+        saved.push_back(readBytes(base() + ext));
+    const Bytes& fgr2 = saved[2];
+    const uint32_t from = le32(fgr2, 4 * 4), to = le32(fgr2, 5 * 4);
+    for (uint32_t at = from + 1; at < to; at++) {
+        SCOPED_TRACE(at);
+        for (std::size_t e = 0; e < 5; e++)
+            writeBytes(base() + exts[e], saved[e]);
+        Bytes damaged = saved[1];
+        damaged[at] ^= 0x5A;
+        writeBytes(base() + ".fgf", damaged);
+        bool failedHere = true;
+        rebuild(failedHere);
+        EXPECT_FALSE(failedHere);
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), false));
+        EXPECT_GE(db.GetNrGames(), 7);
+    }
+}
+
+// A writer's open clears the temporaries that processes no longer running
+// left beside the database; those of a running process stay, and a reader
+// removes nothing.
+TEST_F(Damaged, TemporariesOfKilledProcessesAreRemoved) {
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+    std::vector<std::string> deadFiles, liveFiles;
+    for (const char* prefix : {"__TMPREB_", "__TMPIMP_"})
+        for (const char* ext : {".fdb", ".fgf", ".fgr", ".fpi"}) {
+            deadFiles.push_back(base((prefix + dead + ext).c_str()));
+            liveFiles.push_back(base((prefix + alive + ext).c_str()));
+        }
+    deadFiles.push_back(base(("__TMPDOU_" + dead + ".fgi").c_str()));
+    deadFiles.push_back(base(("__TMPREI_" + dead + ".fxi").c_str()));
+    liveFiles.push_back(base(("__TMPDOU_" + alive + ".fgi").c_str()));
+    liveFiles.push_back(base("__TMPREB_x1.fdb"));
+    for (const auto& f : deadFiles)
+        writeText(f, "left");
+    for (const auto& f : liveFiles)
+        writeText(f, "left");
+    {
+        Database reader;
+        ASSERT_FALSE(reader.Open(base().c_str(), false));
+    }
+    for (const auto& f : deadFiles)
+        EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    {
+        Database writer;
+        ASSERT_FALSE(writer.Open(base().c_str(), true));
+    }
+    for (const auto& f : deadFiles)
+        EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    for (const auto& f : liveFiles)
+        EXPECT_TRUE(std::filesystem::exists(f)) << f;
+}
+
+}  // namespace
