@@ -483,7 +483,10 @@ TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
 TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     makeTen();
     std::filesystem::remove(base() + ".fdb-journal");
-    const std::string temp = base("__TMPREB_77");
+    // Named after a live process (this one), so that no writer's open takes
+    // the set for a killed process's leftover.
+    const std::string temp_name = "__TMPREB_" + std::to_string(getpid());
+    const std::string temp = base(temp_name.c_str());
     {
         Database db;
         ASSERT_FALSE(db.Open(base().c_str(), true));
@@ -504,7 +507,7 @@ TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     // A journal cut short while it was written: nothing had moved, and the
     // file is not ours to delete once it does not read as a journal.
     const std::string journal = base() + ".fdb-journal";
-    writeText(journal, "__TMPREB_77 0 1");
+    writeText(journal, temp_name + " 0 1");
     {
         Database db;
         ASSERT_FALSE(db.Open(base().c_str(), true));
@@ -512,7 +515,7 @@ TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     }
     EXPECT_TRUE(std::filesystem::exists(journal));
 
-    writeText(journal, "__TMPREB_77 0 1 2 3\n");
+    writeText(journal, temp_name + " 0 1 2 3\n");
     // Two of the files had moved already.
     std::filesystem::rename(temp + ".fpi", base() + ".fpi");
     std::filesystem::rename(temp + ".fgr", base() + ".fgr");

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cstring>
 #include <sstream>
 
@@ -685,18 +683,20 @@ TEST_F(DatabaseTest, TwoWritersNeverLoseGames) {
         ASSERT_FALSE(db.Create(base().c_str(), true, true));
     }
     constexpr int kEach = 150;
-    int pipes[2][2];
+    int pipes[2][2], opened[2][2];
     pid_t pids[2];
     for (int w = 0; w < 2; w++) {
         ASSERT_EQ(pipe(pipes[w]), 0);
+        ASSERT_EQ(pipe(opened[w]), 0);
         pids[w] = fork();
         if (pids[w] == 0) {
             close(pipes[w][1]);
+            close(opened[w][0]);
             char go;
             // Both open before either saves, so that the opens overlap.
             Database db;
             const bool refused = db.Open(base().c_str(), true);
-            if (read(pipes[w][0], &go, 1) != 1)
+            if (write(opened[w][1], "o", 1) != 1 || read(pipes[w][0], &go, 1) != 1)
                 _exit(3);
             if (refused)
                 _exit(2);
@@ -710,9 +710,14 @@ TEST_F(DatabaseTest, TwoWritersNeverLoseGames) {
             _exit(0);
         }
         close(pipes[w][0]);
+        close(opened[w][1]);
     }
-    // Let both children reach their open before the saves begin.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Both children have opened (or been refused) before the saves begin.
+    for (int w = 0; w < 2; w++) {
+        char o = 0;
+        EXPECT_EQ(read(opened[w][0], &o, 1), 1);
+        close(opened[w][0]);
+    }
     {
         Database reader;
         EXPECT_FALSE(reader.Open(base().c_str(), false)) << "a reader shares with a writer";
