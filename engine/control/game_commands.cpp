@@ -23,21 +23,33 @@ int32_t refuse_invalid_position(const char* context)
     return 1;
 }
 
-int32_t root_index_of_received_move(const CommandEntry& entry)
+void play_received_move(const CommandEntry& entry)
 {
     if (entry.arg[0] == -1) {
         print_error(entry.text, "Move parse error");
-        return -1;
+        return;
     }
     const EngineMove move = static_cast<EngineMove>(entry.move);
     if (!position_valid) {
         print_error(coord_move_text(move), "Illegal position");
-        return -1;
+        return;
     }
     const int32_t index = find_root_move(move);
-    if (index < 0)
+    if (index < 0) {
         print_error(coord_move_text(move), "Move not found");
-    return index;
+        return;
+    }
+    if (hply >= max_game_plies) {
+        print_error(coord_move_text(move), "Game too long");
+        return;
+    }
+    ply = 0;
+    if (!makemove(move_stack[index].move)) {
+        print_error(coord_move_text(move), "Move is illegal");
+        return;
+    }
+    refresh_root();
+    check_game_end();
 }
 
 int32_t play_user_move(EngineMove move, const char* text)
@@ -86,8 +98,13 @@ namespace {
 
 // A side change outside a move: nothing the old side to move could take en
 // passant survives it, and everything derived from the side is made again.
+// No move led to the new position, so the game record starts again from it,
+// as after edit mode: a takeback, a saved game or the pass over a finished
+// game would otherwise replay the old moves with the wrong side to move.
 void change_side_to_move(int32_t new_side)
 {
+    if (new_side != side)
+        hply = 0;
     side = new_side;
     xside = -new_side;
     ep_square = -1;

@@ -344,20 +344,6 @@ int handle_xboard2(CommandEntry& entry)
 
 namespace {
 
-void fritz_move(const CommandEntry& entry)
-{
-    const int32_t index = root_index_of_received_move(entry);
-    if (index < 0)
-        return;
-    const EngineMove move = static_cast<EngineMove>(entry.move);
-    if (hply >= max_game_plies || !makemove(move_stack[index].move)) {
-        print_error(coord_move_text(move), "Move is illegal");
-        return;
-    }
-    refresh_root();
-    check_game_end();
-}
-
 void fritz_ponder(const CommandEntry& entry)
 {
     print_out(out_log, 1, 0, "Responding to command: ponder\n");
@@ -421,7 +407,7 @@ int handle_fritz(CommandEntry& entry)
             time_left -= static_cast<int64_t>(std::floor(static_cast<double>(time_left / moves_to_go) * 0.05));
         break;
     case cmd_usermove:
-        fritz_move(entry);
+        play_received_move(entry);
         break;
     case cmd_movenow:
         consume_command();

@@ -167,25 +167,6 @@ int analyzing(CommandEntry& entry, bool protocol2)
     return consume_and_go_on();
 }
 
-void play_analysed_move(const CommandEntry& entry)
-{
-    const int32_t index = root_index_of_received_move(entry);
-    if (index < 0)
-        return;
-    const EngineMove move = static_cast<EngineMove>(entry.move);
-    if (hply >= max_game_plies) {
-        print_error(coord_move_text(move), "Game too long");
-        return;
-    }
-    ply = 0;
-    if (!makemove(move_stack[index].move)) {
-        print_error(coord_move_text(move), "Move is illegal");
-        return;
-    }
-    refresh_root();
-    check_game_end();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- pings
@@ -423,7 +404,7 @@ int handle_analyze_command(CommandEntry& entry)
         consume_command();
         return 0;
     case cmd_usermove:
-        play_analysed_move(entry);
+        play_received_move(entry);
         break;
     case cmd_result:
         ponder_allowed = 0;

@@ -111,3 +111,41 @@ TEST(QaSearch, CommandsAreHeardInsideALongQuiescenceSearch)
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(5000), 0);
 }
+
+// "white" and "black" outside a move give a position that no move led to:
+// the game record starts again from it, so that a takeback, a saved game and
+// the pass over the game at its end never replay moves from the wrong side.
+TEST(QaGameFlow, ASideChangeStartsTheGameRecordAfresh)
+{
+    Workdir dir;
+    Engine engine(dir);
+    const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
+    for (const char* c : {"force", "e2e4", "white", "undo", "d"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_line(after_e4)) << engine.raw();
+
+    for (const char* c : {"force", "d2d4", "save side.pgn", "d"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq")) << engine.raw();
+
+    // The game ends by repetition: the pass over it goes back to where the
+    // record began and plays it again, and the board stays at its end.
+    for (const char* c : {"new", "force", "e2e4", "white", "force", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6",
+                          "f3g1", "f6g8"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_line("1/2-1/2 {Zorva claims draw by repetition}")) << engine.raw();
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line(after_e4)) << engine.raw();
+    engine.send("undo");
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line("rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -")) << engine.raw();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Move not found")) << engine.raw();
+
+    EXPECT_EQ(dir.read("side.pgn"),
+              "[Event \"ORVCC\"]\n[Site \"Varnholt\"]\n[Date \"????.??.??\"]\n[Round \"\"]\n"
+              "[White \"*\"]\n[Black \"The Zorva\"]\n[Result \"*\"]\n"
+              "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1\"]\n"
+              "\n1. d4 *\n\n");
+}
