@@ -25,8 +25,12 @@ void not_accepted()
     print_error(" ", "Command not accepted");
 }
 
+// A position set up in edit mode begins a game of its own, in every protocol:
+// the one that ended before it no longer keeps the engine from moving.
 int start_edit(CommandEntry& entry)
 {
+    game_over = 0;
+    game_recorded = 0;
     const bool fritz = protocol_mode == proto_fritz;
     if (!(fritz ? command_handlers.handle_fritz_editing : command_handlers.handle_editing)) {
         consume_command();
@@ -105,8 +109,6 @@ int common_command(CommandEntry& entry)
         break;
     case cmd_edit:
         respond(entry);
-        game_over = 0;
-        game_recorded = 0;
         return start_edit(entry);
     case cmd_new:
         respond(entry);

@@ -149,3 +149,32 @@ TEST(QaGameFlow, ASideChangeStartsTheGameRecordAfresh)
               "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1\"]\n"
               "\n1. d4 *\n\n");
 }
+
+// Fritz mode: a position set up after a finished game is a game of its own
+// that the engine plays; and "quit" in edit mode ends only edit mode, the
+// commands after it are still read. The end-of-file line is logged only
+// when the input really ended.
+TEST(QaFritz, EditModeAfterAGameAndQuitInsideIt)
+{
+    const std::vector<const char*> set_up = {"edit", "#", "Ke1", "Ra1", "c", "Ke8"};
+    for (const bool quit_edit : {false, true}) {
+        SCOPED_TRACE(quit_edit ? "quit in edit mode" : "after a finished game");
+        Workdir dir;
+        Engine engine(dir);
+        engine.send("fritz");
+        if (!quit_edit) {
+            for (const char* c : {"force", "f2f3", "e7e5", "g2g4", "d8h4"})
+                engine.send(c);
+        }
+        for (const char* c : set_up)
+            engine.send(c);
+        engine.send(quit_edit ? "quit" : ".");
+        engine.send("level 0 1 0");
+        engine.send("time 1000");
+        engine.send("go");
+        EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+        EXPECT_EQ(dir.read("zorva.log").find("end-of-file"), std::string::npos) << dir.read("zorva.log");
+    }
+}
