@@ -13,6 +13,8 @@
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"
 
+#include <algorithm>
+
 namespace {
 
 // ---- pings held back until the move is out ----
@@ -92,7 +94,9 @@ void print_status(bool protocol2)
 {
     respond(".");
     const long long centiseconds = (now_ms() - start_time) / 10;
-    const int32_t left = root_move_count - root_move_index;
+    // Past the last root move (between iterations, or a position without a
+    // move) none is left, never fewer.
+    const int32_t left = std::max(root_move_count - root_move_index, 0);
     if (!protocol2) {
         print_out(out_protocol, 1, 1, "stat01: %lld %lld %d %d %d", centiseconds, static_cast<long long>(nodes),
                   iteration_depth, left, root_move_count);
@@ -101,7 +105,7 @@ void print_status(bool protocol2)
     }
     const bool searching = root_move_index >= 0 && root_move_index < root_move_count;
     print_out(out_protocol, 1, 1, "stat01: %lld %lld %d %d %d %s\n", centiseconds, static_cast<long long>(nodes),
-              iteration_depth, left - 1, root_move_count,
+              iteration_depth, std::max(left - 1, 0), root_move_count,
               searching ? coord_move_text(move_stack[root_move_index].move) : "");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,5 +177,31 @@ TEST(QaFritz, EditModeAfterAGameAndQuitInsideIt)
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
         EXPECT_EQ(dir.read("zorva.log").find("end-of-file"), std::string::npos) << dir.read("zorva.log");
+    }
+}
+
+// "." during analysis of a position without a move: no move is left to
+// search, never fewer than none.
+TEST(QaAnalysis, StatusOfAPositionWithoutMovesCountsNoneLeft)
+{
+    for (const char* fen : {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "k7/8/1Q6/8/8/8/8/7K b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        Workdir dir;
+        Engine engine(dir);
+        handshake(engine);
+        engine.send(std::string("setboard ") + fen);
+        engine.send("analyze");
+        engine.send(".");
+        const auto status = engine.wait_for_prefix("stat01: ");
+        ASSERT_TRUE(status) << engine.raw();
+        std::istringstream fields(status->substr(8));
+        long long centiseconds = 0, nodes = 0;
+        int depth = 0, left = -1, total = -1;
+        fields >> centiseconds >> nodes >> depth >> left >> total;
+        EXPECT_EQ(left, 0) << *status;
+        EXPECT_EQ(total, 0) << *status;
+        engine.send("exit");
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
     }
 }
