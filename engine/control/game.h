@@ -74,7 +74,9 @@ void reset_tables();
 void apply_clock_command(const CommandEntry& entry);
 // "hash" and "shash" at run time.
 void resize_table(const CommandEntry& entry);
-int32_t quiesce_score();
+// The console's quiescence score of the position; false when a command
+// stopped it first.
+bool quiesce_score(int32_t& score);
 void save_game(const char* name);
 // Refuses a search of a position that failed the set-up check; 1 when refused.
 int32_t refuse_invalid_position(const char* context);

@@ -1,6 +1,7 @@
 #include "engine/control/game.h"
 
 #include "books/services.h"
+#include "engine/control/handlers_search.h"
 #include "engine/control/output.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
@@ -11,6 +12,7 @@
 #include "tablebase/probe.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 
 int32_t refuse_invalid_position(const char* context)
@@ -245,7 +247,21 @@ void reset_tables()
     clear_eval_cache();
 }
 
-int32_t quiesce_score()
+namespace {
+
+void end_quiesce_score()
+{
+    stop_search = 1;
+    engine_state = state_idle;
+    answer_pending_pings();
+}
+
+} // namespace
+
+// Run as the searches are: the queue is looked at now and then, and a
+// command that stops a search stops this one, which then has no score. The
+// command stays queued for the main loop when it is one to apply there.
+bool quiesce_score(int32_t& score)
 {
     root_hply = hply;
     ply = 0;
@@ -259,5 +275,22 @@ int32_t quiesce_score()
     std::memset(pv, 0, sizeof pv);
     std::memset(pv_length, 0, sizeof pv_length);
     gen_moves();
-    return quiesce(-40000, 40000);
+    const int64_t now = now_ms();
+    start_time = now;
+    easy_stop_time = min_stop_time = max_stop_time = now + no_time_limit;
+    engine_state = state_think;
+    stop_search = 0;
+    if (setjmp(abort_jmp_buf) != 0) {
+        search_active = 0;
+        while (ply > 0)
+            takeback();
+        gen_moves();
+        end_quiesce_score();
+        return false;
+    }
+    search_active = 1;
+    score = quiesce(-40000, 40000);
+    search_active = 0;
+    end_quiesce_score();
+    return true;
 }

@@ -248,12 +248,18 @@ int handle_console_command(CommandEntry& entry)
         consume_command();
         learn_command(entry.arg[0]);
         return 1;
-    case cmd_debq:
+    case cmd_debq: {
+        // Consumed first: the commands that come during the search are
+        // handled by the search's own handler.
+        consume_command();
+        int32_t score = 0;
         if (!refuse_invalid_position("debq")) {
             print_out(out_console, 0, 0, "Analyzing quiescense search:\n");
-            print_out(out_console, 0, 0, "Quiescense score: %d\n", quiesce_score());
+            if (quiesce_score(score))
+                print_out(out_console, 0, 0, "Quiescense score: %d\n", score);
         }
-        break;
+        return 1;
+    }
     case cmd_xboard:
     case cmd_fritz:
         enter_protocol(entry.code == cmd_xboard ? proto_xboard : proto_fritz);

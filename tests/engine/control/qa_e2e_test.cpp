@@ -113,6 +113,20 @@ TEST(QaSearch, CommandsAreHeardInsideALongQuiescenceSearch)
     EXPECT_EQ(engine.wait_exit(5000), 0);
 }
 
+// The console's quiescence score of a position crowded with queens runs for
+// minutes: it hears a "quit" as the searches do, and gives no score then.
+TEST(QaSearch, TheConsoleQuiescenceScoreHearsQuit)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("setboard k7/qqqqqqqq/qqqqqqq1/8/8/1QQQQQQQ/QQQQQQQQ/K7 w - - 0 1");
+    engine.send("debq");
+    ASSERT_TRUE(engine.wait_for_line("Analyzing quiescense search:")) << engine.raw();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Quiescense score")) << engine.raw();
+}
+
 // "white" and "black" outside a move give a position that no move led to:
 // the game record starts again from it, so that a takeback, a saved game and
 // the pass over the game at its end never replay moves from the wrong side.
