@@ -81,9 +81,7 @@ void record_finished_game(int32_t result)
     write_game_to_book(result);
     write_learn_game(result);
     if (hply != count) {
-        ply = hply;
-        while (hply > 0)
-            takeback();
+        take_back_to_first_position();
         replay_game(moves, count);
     } else {
         refresh_root();

@@ -117,7 +117,21 @@ extern std::condition_variable queue_cond;
 void push_command(const CommandEntry& entry);
 
 // Main thread: the handler has finished with the entry at the read index.
+// A "quit" consumed here is one the engine ends on.
 void consume_command();
+
+// Main thread: consumes a "quit" that the engine does not end on (in fritz
+// mode it only leaves edit mode); the input thread reads on.
+void consume_quit_reading_on();
+
+// Input thread, after queueing a "quit" line: waits until the main thread
+// has consumed it and answers whether the engine ends on it. The reader
+// cannot tell by itself: what a quit does depends on the state the engine is
+// in when it comes to that line.
+bool engine_ends_on_quit();
+
+// Main thread, at shutdown: a reader still waiting on a quit stops.
+void release_quit_wait();
 
 // Main thread: blocks until an entry is pending.
 void wait_for_command();

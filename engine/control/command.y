@@ -110,8 +110,10 @@ command: rawcommand ENDL
                yyerrok;
                const bool quit = entry_of(scanner).code == cmd_quit;
                finish_line(*yyget_extra(scanner));
-               if (quit)
+               if (quit) {
+                   yyget_extra(scanner)->quit_read = true;
                    YYACCEPT;
+               }
            }
        | ENDL
            {

@@ -106,7 +106,7 @@ int editing(CommandEntry& entry, bool fritz)
         return leave_edit_mode(logged) ? 0 : 1;
     case cmd_quit:
         if (fritz) {
-            consume_command();
+            consume_quit_reading_on();
             engine_state = state_idle;
         }
         // The squares and the rest of the board state must agree again

@@ -79,15 +79,20 @@ void refresh_root()
     gen_moves();
 }
 
+void take_back_to_first_position()
+{
+    ply = hply;
+    while (hply > 0)
+        takeback();
+    ply = 0;
+}
+
 int32_t unwind_game(EngineMove* moves)
 {
     const int32_t count = hply;
     for (int32_t i = 0; i < count; i++)
         moves[i] = game_stack[i].move;
-    ply = hply;
-    while (hply > 0)
-        takeback();
-    ply = 0;
+    take_back_to_first_position();
     return count;
 }
 

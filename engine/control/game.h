@@ -41,6 +41,8 @@ void show_prompt();
 void print_banner();
 // The repetition table, ply 0 and the root moves after the game changed.
 void refresh_root();
+// Takes every move back to the game's first position.
+void take_back_to_first_position();
 // Takes every move back to the game's first position and returns the
 // number of moves; `moves` receives them.
 int32_t unwind_game(EngineMove* moves);
@@ -72,13 +74,15 @@ void reset_tables();
 void apply_clock_command(const CommandEntry& entry);
 // "hash" and "shash" at run time.
 void resize_table(const CommandEntry& entry);
-int32_t quiesce_score();
+// The console's quiescence score of the position; false when a command
+// stopped it first.
+bool quiesce_score(int32_t& score);
 void save_game(const char* name);
 // Refuses a search of a position that failed the set-up check; 1 when refused.
 int32_t refuse_invalid_position(const char* context);
-// The root-move index of a move received in fritz mode or during analysis,
-// or -1 after the error line that says why it cannot be played.
-int32_t root_index_of_received_move(const CommandEntry& entry);
+// Plays a move received in fritz mode or during analysis, or prints the
+// error line that says why it cannot be played.
+void play_received_move(const CommandEntry& entry);
 
 // ---- the main loop (mainloop.cpp, startup.cpp) ----
 

@@ -1,6 +1,7 @@
 #include "engine/control/game.h"
 
 #include "books/services.h"
+#include "engine/control/handlers_search.h"
 #include "engine/control/output.h"
 #include "engine/control/print.h"
 #include "engine/control/state.h"
@@ -11,6 +12,7 @@
 #include "tablebase/probe.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 
 int32_t refuse_invalid_position(const char* context)
@@ -23,21 +25,33 @@ int32_t refuse_invalid_position(const char* context)
     return 1;
 }
 
-int32_t root_index_of_received_move(const CommandEntry& entry)
+void play_received_move(const CommandEntry& entry)
 {
     if (entry.arg[0] == -1) {
         print_error(entry.text, "Move parse error");
-        return -1;
+        return;
     }
     const EngineMove move = static_cast<EngineMove>(entry.move);
     if (!position_valid) {
         print_error(coord_move_text(move), "Illegal position");
-        return -1;
+        return;
     }
     const int32_t index = find_root_move(move);
-    if (index < 0)
+    if (index < 0) {
         print_error(coord_move_text(move), "Move not found");
-    return index;
+        return;
+    }
+    if (hply >= max_game_plies) {
+        print_error(coord_move_text(move), "Game too long");
+        return;
+    }
+    ply = 0;
+    if (!makemove(move_stack[index].move)) {
+        print_error(coord_move_text(move), "Move is illegal");
+        return;
+    }
+    refresh_root();
+    check_game_end();
 }
 
 int32_t play_user_move(EngineMove move, const char* text)
@@ -86,8 +100,13 @@ namespace {
 
 // A side change outside a move: nothing the old side to move could take en
 // passant survives it, and everything derived from the side is made again.
+// No move led to the new position, so the game record starts again from it,
+// as after edit mode: a takeback, a saved game or the pass over a finished
+// game would otherwise replay the old moves with the wrong side to move.
 void change_side_to_move(int32_t new_side)
 {
+    if (new_side != side)
+        hply = 0;
     side = new_side;
     xside = -new_side;
     ep_square = -1;
@@ -228,7 +247,21 @@ void reset_tables()
     clear_eval_cache();
 }
 
-int32_t quiesce_score()
+namespace {
+
+void end_quiesce_score()
+{
+    stop_search = 1;
+    engine_state = state_idle;
+    answer_pending_pings();
+}
+
+} // namespace
+
+// Run as the searches are: the queue is looked at now and then, and a
+// command that stops a search stops this one, which then has no score. The
+// command stays queued for the main loop when it is one to apply there.
+bool quiesce_score(int32_t& score)
 {
     root_hply = hply;
     ply = 0;
@@ -242,5 +275,22 @@ int32_t quiesce_score()
     std::memset(pv, 0, sizeof pv);
     std::memset(pv_length, 0, sizeof pv_length);
     gen_moves();
-    return quiesce(-40000, 40000);
+    const int64_t now = now_ms();
+    start_time = now;
+    easy_stop_time = min_stop_time = max_stop_time = now + no_time_limit;
+    engine_state = state_think;
+    stop_search = 0;
+    if (setjmp(abort_jmp_buf) != 0) {
+        search_active = 0;
+        while (ply > 0)
+            takeback();
+        gen_moves();
+        end_quiesce_score();
+        return false;
+    }
+    search_active = 1;
+    score = quiesce(-40000, 40000);
+    search_active = 0;
+    end_quiesce_score();
+    return true;
 }

@@ -25,8 +25,12 @@ void not_accepted()
     print_error(" ", "Command not accepted");
 }
 
+// A position set up in edit mode begins a game of its own, in every protocol:
+// the one that ended before it no longer keeps the engine from moving.
 int start_edit(CommandEntry& entry)
 {
+    game_over = 0;
+    game_recorded = 0;
     const bool fritz = protocol_mode == proto_fritz;
     if (!(fritz ? command_handlers.handle_fritz_editing : command_handlers.handle_editing)) {
         consume_command();
@@ -105,8 +109,6 @@ int common_command(CommandEntry& entry)
         break;
     case cmd_edit:
         respond(entry);
-        game_over = 0;
-        game_recorded = 0;
         return start_edit(entry);
     case cmd_new:
         respond(entry);
@@ -246,12 +248,18 @@ int handle_console_command(CommandEntry& entry)
         consume_command();
         learn_command(entry.arg[0]);
         return 1;
-    case cmd_debq:
+    case cmd_debq: {
+        // Consumed first: the commands that come during the search are
+        // handled by the search's own handler.
+        consume_command();
+        int32_t score = 0;
         if (!refuse_invalid_position("debq")) {
             print_out(out_console, 0, 0, "Analyzing quiescense search:\n");
-            print_out(out_console, 0, 0, "Quiescense score: %d\n", quiesce_score());
+            if (quiesce_score(score))
+                print_out(out_console, 0, 0, "Quiescense score: %d\n", score);
         }
-        break;
+        return 1;
+    }
     case cmd_xboard:
     case cmd_fritz:
         enter_protocol(entry.code == cmd_xboard ? proto_xboard : proto_fritz);
@@ -344,20 +352,6 @@ int handle_xboard2(CommandEntry& entry)
 
 namespace {
 
-void fritz_move(const CommandEntry& entry)
-{
-    const int32_t index = root_index_of_received_move(entry);
-    if (index < 0)
-        return;
-    const EngineMove move = static_cast<EngineMove>(entry.move);
-    if (hply >= max_game_plies || !makemove(move_stack[index].move)) {
-        print_error(coord_move_text(move), "Move is illegal");
-        return;
-    }
-    refresh_root();
-    check_game_end();
-}
-
 void fritz_ponder(const CommandEntry& entry)
 {
     print_out(out_log, 1, 0, "Responding to command: ponder\n");
@@ -421,7 +415,7 @@ int handle_fritz(CommandEntry& entry)
             time_left -= static_cast<int64_t>(std::floor(static_cast<double>(time_left / moves_to_go) * 0.05));
         break;
     case cmd_usermove:
-        fritz_move(entry);
+        play_received_move(entry);
         break;
     case cmd_movenow:
         consume_command();

@@ -13,6 +13,8 @@
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"
 
+#include <algorithm>
+
 namespace {
 
 // ---- pings held back until the move is out ----
@@ -92,7 +94,9 @@ void print_status(bool protocol2)
 {
     respond(".");
     const long long centiseconds = (now_ms() - start_time) / 10;
-    const int32_t left = root_move_count - root_move_index;
+    // Past the last root move (between iterations, or a position without a
+    // move) none is left, never fewer.
+    const int32_t left = std::max(root_move_count - root_move_index, 0);
     if (!protocol2) {
         print_out(out_protocol, 1, 1, "stat01: %lld %lld %d %d %d", centiseconds, static_cast<long long>(nodes),
                   iteration_depth, left, root_move_count);
@@ -101,7 +105,7 @@ void print_status(bool protocol2)
     }
     const bool searching = root_move_index >= 0 && root_move_index < root_move_count;
     print_out(out_protocol, 1, 1, "stat01: %lld %lld %d %d %d %s\n", centiseconds, static_cast<long long>(nodes),
-              iteration_depth, left - 1, root_move_count,
+              iteration_depth, std::max(left - 1, 0), root_move_count,
               searching ? coord_move_text(move_stack[root_move_index].move) : "");
 }
 
@@ -165,25 +169,6 @@ int analyzing(CommandEntry& entry, bool protocol2)
         break;
     }
     return consume_and_go_on();
-}
-
-void play_analysed_move(const CommandEntry& entry)
-{
-    const int32_t index = root_index_of_received_move(entry);
-    if (index < 0)
-        return;
-    const EngineMove move = static_cast<EngineMove>(entry.move);
-    if (hply >= max_game_plies) {
-        print_error(coord_move_text(move), "Game too long");
-        return;
-    }
-    ply = 0;
-    if (!makemove(move_stack[index].move)) {
-        print_error(coord_move_text(move), "Move is illegal");
-        return;
-    }
-    refresh_root();
-    check_game_end();
 }
 
 } // namespace
@@ -423,7 +408,7 @@ int handle_analyze_command(CommandEntry& entry)
         consume_command();
         return 0;
     case cmd_usermove:
-        play_analysed_move(entry);
+        play_received_move(entry);
         break;
     case cmd_result:
         ponder_allowed = 0;

@@ -37,15 +37,27 @@ void push_entry(InputState& state)
     clear_line(state);
 }
 
-void run_parser(yyscan_t scanner, InputState& state)
+void run_parser(yyscan_t scanner, InputState& state, QuitVerdict verdict)
 {
+    bool after_quit = false;
     for (;;) {
+        state.quit_read = false;
         const int result = yyparse(scanner);
+        if (state.quit_read) {
+            if (verdict == nullptr || verdict()) {
+                clear_line(state);
+                return;
+            }
+            after_quit = true;
+            continue;
+        }
         if (result == 0)
             break;
+        // Nothing follows the quit read on: the end of the input is no line.
+        const bool nothing_read = after_quit && state.input_ended && state.line_length == 0;
         // The parse ended inside a line (its stack ran out, or the input
         // ended during recovery): that line's error entry still goes out.
-        if (state.entry.code == cmd_error)
+        if (state.entry.code == cmd_error && !nothing_read)
             push_entry(state);
         if (state.input_ended)
             break;
@@ -101,11 +113,11 @@ void read_commands(FILE* in)
     if (yylex_init_extra(&state, &scanner) != 0)
         return;
     yyset_in(in, scanner);
-    run_parser(scanner, state);
+    run_parser(scanner, state, engine_ends_on_quit);
     yylex_destroy(scanner);
 }
 
-void read_command_text(const char* data, size_t size)
+void read_command_text(const char* data, size_t size, QuitVerdict verdict)
 {
     InputState state{};
     clear_line(state);
@@ -113,7 +125,7 @@ void read_command_text(const char* data, size_t size)
     if (yylex_init_extra(&state, &scanner) != 0)
         return;
     yy_scan_bytes(data, static_cast<int>(size), scanner);
-    run_parser(scanner, state);
+    run_parser(scanner, state, verdict);
     yylex_destroy(scanner);
 }
 

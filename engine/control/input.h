@@ -25,6 +25,8 @@ struct InputState {
     size_t line_length;
     bool line_open;
     bool input_ended;
+    // The parse stopped after a "quit" line.
+    bool quit_read;
     // Set when the input ended inside a comment: the line's entry becomes an
     // error entry with this message.
     const char* line_error;
@@ -46,10 +48,15 @@ void append_line(InputState& state, const char* text, size_t length);
 // the next line.
 void finish_line(InputState& state);
 
-// Reads commands until "quit" or the end of the input, then queues the quit
-// entry. The stream and memory forms exist for the tests and the fuzzer.
+// Whether the engine ends on the "quit" line just queued; reading stops then.
+using QuitVerdict = bool (*)();
+
+// Reads commands until a "quit" the engine ends on, or until the end of the
+// input, which queues a quit entry of its own. The memory form exists for the
+// tests and the fuzzer, where nobody consumes while it reads: without a
+// verdict every quit ends the reading.
 void read_commands(FILE* in);
-void read_command_text(const char* data, size_t size);
+void read_command_text(const char* data, size_t size, QuitVerdict verdict = nullptr);
 
 void input_thread();
 void start_input_thread();

@@ -11,6 +11,10 @@ std::condition_variable queue_cond;
 
 namespace {
 
+// What became of the last "quit" queued; the input thread waits on it.
+enum QuitFate { quit_none, quit_waiting, quit_ends, quit_reads_on };
+QuitFate quit_fate = quit_none;
+
 int next_slot(int index)
 {
     return (index + 1) % command_queue_size;
@@ -40,6 +44,8 @@ void push_command(const CommandEntry& entry)
     queue_cond.wait(lock, [] { return next_slot(queue_write_index) != queue_read_index; });
     command_queue[queue_write_index] = entry;
     queue_write_index = next_slot(queue_write_index);
+    if (entry.code == cmd_quit)
+        quit_fate = quit_waiting;
     command_pending.store(1, std::memory_order_release);
     queue_cond.notify_all();
 }
@@ -47,8 +53,34 @@ void push_command(const CommandEntry& entry)
 void consume_command()
 {
     std::lock_guard<std::mutex> lock(queue_mutex);
+    if (command_queue[queue_read_index].code == cmd_quit && quit_fate == quit_waiting)
+        quit_fate = quit_ends;
     queue_read_index = next_slot(queue_read_index);
     command_pending.store(queue_read_index != queue_write_index, std::memory_order_release);
+    queue_cond.notify_all();
+}
+
+void consume_quit_reading_on()
+{
+    {
+        std::lock_guard<std::mutex> lock(queue_mutex);
+        quit_fate = quit_reads_on;
+    }
+    consume_command();
+}
+
+bool engine_ends_on_quit()
+{
+    std::unique_lock<std::mutex> lock(queue_mutex);
+    queue_cond.wait(lock, [] { return quit_fate != quit_waiting; });
+    return quit_fate == quit_ends;
+}
+
+void release_quit_wait()
+{
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    if (quit_fate == quit_waiting)
+        quit_fate = quit_ends;
     queue_cond.notify_all();
 }
 
@@ -63,6 +95,7 @@ void clear_command_queue()
     std::lock_guard<std::mutex> lock(queue_mutex);
     queue_write_index = 0;
     queue_read_index = 0;
+    quit_fate = quit_none;
     command_pending.store(0);
     queue_cond.notify_all();
 }

@@ -115,6 +115,7 @@ void shutdown()
         if (quit)
             loop_ended_by_quit = 1;
     }
+    release_quit_wait();
     join_input_thread();
     stop_log();
 }

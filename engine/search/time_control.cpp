@@ -46,6 +46,17 @@ static int64_t floor_ms(double v)
     return static_cast<int64_t>(std::floor(v));
 }
 
+// The shortest time a move is given. A clock that holds less than about
+// twice the increment leaves the steps of the allotment with a negative
+// time, which would play at once; nor is a move given more than the clock
+// holds.
+constexpr int64_t min_move_ms = 100;
+
+static void keep_within_clock(int64_t& deadline, int64_t least, int64_t clock_ms)
+{
+    deadline = start_time + std::clamp(deadline - start_time, least, clock_ms);
+}
+
 void allot_time()
 {
     const TimeControl* tc = time_controls;
@@ -101,6 +112,8 @@ void allot_time()
             nominal = floor_ms(nominal * 1.25);
     }
     nominal = floor_ms(std::min(static_cast<double>(nominal), 0.2 * remaining));
+    const int64_t clock_ms = std::max(time_left, min_move_ms);
+    nominal = std::clamp(nominal, min_move_ms, clock_ms);
 
     int64_t correction = 0;
     if (opponent_time > 0 && (sudden_death || moves_to_go > 2)) {
@@ -132,6 +145,9 @@ void allot_time()
         if (max_stop_time < min_stop_time)
             max_stop_time = min_stop_time + 1;
     }
+    keep_within_clock(easy_stop_time, 0, clock_ms);
+    keep_within_clock(min_stop_time, 0, clock_ms);
+    keep_within_clock(max_stop_time, min_move_ms, clock_ms);
 
     print_out(out_console, 1, 0, "Moves Remaining:         %6d\n", moves_to_go);
     print_out(out_console, 1, 1, "Time Remaining:          %6lld\n", static_cast<long long>(time_left));

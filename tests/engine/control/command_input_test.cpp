@@ -14,10 +14,10 @@ namespace {
 
 // Everything one input gives, the end-of-input quit included. Inputs stay
 // below the queue's capacity: nobody consumes while the parser runs here.
-std::vector<CommandEntry> parse(const std::string& input)
+std::vector<CommandEntry> parse(const std::string& input, QuitVerdict verdict = nullptr)
 {
     clear_command_queue();
-    read_command_text(input.data(), input.size());
+    read_command_text(input.data(), input.size(), verdict);
     std::vector<CommandEntry> entries;
     while (command_pending) {
         entries.push_back(command_queue[queue_read_index]);
@@ -173,7 +173,9 @@ TEST(CommandInput, EachLineGivesItsEntry)
         testing::internal::CaptureStdout();
         const auto entries = parse(std::string(c.line) + "\n");
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(entries.size(), 2u);
+        // A quit the engine ends on is the last entry: no end of input follows.
+        const bool quit = c.code == cmd_quit;
+        ASSERT_EQ(entries.size(), quit ? 1u : 2u);
         const CommandEntry& e = entries[0];
         EXPECT_EQ(e.code, c.code);
         EXPECT_STREQ(e.text, c.text);
@@ -183,8 +185,10 @@ TEST(CommandInput, EachLineGivesItsEntry)
         EXPECT_EQ(e.move, c.move);
         std::string line = c.line;
         EXPECT_EQ(e.line, "Command received: " + line + "\n");
-        EXPECT_EQ(entries[1].code, cmd_quit);
-        EXPECT_STREQ(entries[1].line, eof_echo);
+        if (!quit) {
+            EXPECT_EQ(entries[1].code, cmd_quit);
+            EXPECT_STREQ(entries[1].line, eof_echo);
+        }
     }
 }
 
@@ -216,11 +220,28 @@ TEST(CommandInput, EndOfInput)
     EXPECT_EQ(entries[0].code, cmd_save);
     EXPECT_STREQ(entries[0].text, "my game.pgn");
 
-    // Reading stops at "quit"; the input thread still queues its own quit.
+    // Reading stops at a "quit" the engine ends on, and no end of the input
+    // is reported that never came.
     entries = parse("quit\nnew\n");
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].code, cmd_quit);
-    EXPECT_STREQ(entries[1].line, eof_echo);
+    EXPECT_STREQ(entries[0].line, "Command received: quit\n");
+
+    // A quit the engine does not end on (fritz edit mode): reading goes on,
+    // and the real end of the input follows, with or without a line before
+    // it.
+    const QuitVerdict reads_on = [] { return false; };
+    for (const char* rest : {"", "new\n", "new"}) {
+        SCOPED_TRACE(rest);
+        entries = parse(std::string("quit\n") + rest, reads_on);
+        const size_t lines = rest[0] != '\0' ? 1 : 0;
+        ASSERT_EQ(entries.size(), 2 + lines);
+        EXPECT_EQ(entries[0].code, cmd_quit);
+        if (lines) {
+            EXPECT_EQ(entries[1].code, cmd_new);
+        }
+        EXPECT_STREQ(entries.back().line, eof_echo);
+    }
 
     // A comment left open at the end of the input.
     entries = parse("e2e4 {never closed");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,4 +114,111 @@ TEST(QaSearch, CommandsAreHeardInsideALongQuiescenceSearch)
     EXPECT_TRUE(engine.wait_for_prefix("move ", heard_ms));
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(heard_ms), 0);
+}
+
+// The console's quiescence score of a position crowded with queens runs for
+// minutes: it hears a "quit" as the searches do, and gives no score then.
+TEST(QaSearch, TheConsoleQuiescenceScoreHearsQuit)
+{
+    Workdir dir;
+    Engine engine(dir);
+    engine.send("setboard k7/qqqqqqqq/qqqqqqq1/8/8/1QQQQQQQ/QQQQQQQQ/K7 w - - 0 1");
+    engine.send("debq");
+    ASSERT_TRUE(engine.wait_for_line("Analyzing quiescense search:")) << engine.raw();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Quiescense score")) << engine.raw();
+}
+
+// "white" and "black" outside a move give a position that no move led to:
+// the game record starts again from it, so that a takeback, a saved game and
+// the pass over the game at its end never replay moves from the wrong side.
+TEST(QaGameFlow, ASideChangeStartsTheGameRecordAfresh)
+{
+    Workdir dir;
+    Engine engine(dir);
+    const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
+    for (const char* c : {"force", "e2e4", "white", "undo", "d"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_line(after_e4)) << engine.raw();
+
+    for (const char* c : {"force", "d2d4", "save side.pgn", "d"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_prefix("rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq")) << engine.raw();
+
+    // The game ends by repetition: the pass over it goes back to where the
+    // record began and plays it again, and the board stays at its end.
+    for (const char* c : {"new", "force", "e2e4", "white", "force", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6",
+                          "f3g1", "f6g8"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_line("1/2-1/2 {Zorva claims draw by repetition}")) << engine.raw();
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line(after_e4)) << engine.raw();
+    engine.send("undo");
+    engine.send("d");
+    EXPECT_TRUE(engine.wait_for_line("rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -")) << engine.raw();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Move not found")) << engine.raw();
+
+    EXPECT_EQ(dir.read("side.pgn"),
+              "[Event \"ORVCC\"]\n[Site \"Varnholt\"]\n[Date \"????.??.??\"]\n[Round \"\"]\n"
+              "[White \"*\"]\n[Black \"The Zorva\"]\n[Result \"*\"]\n"
+              "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1\"]\n"
+              "\n1. d4 *\n\n");
+}
+
+// Fritz mode: a position set up after a finished game is a game of its own
+// that the engine plays; and "quit" in edit mode ends only edit mode, the
+// commands after it are still read. The end-of-file line is logged only
+// when the input really ended.
+TEST(QaFritz, EditModeAfterAGameAndQuitInsideIt)
+{
+    const std::vector<const char*> set_up = {"edit", "#", "Ke1", "Ra1", "c", "Ke8"};
+    for (const bool quit_edit : {false, true}) {
+        SCOPED_TRACE(quit_edit ? "quit in edit mode" : "after a finished game");
+        Workdir dir;
+        Engine engine(dir);
+        engine.send("fritz");
+        if (!quit_edit) {
+            for (const char* c : {"force", "f2f3", "e7e5", "g2g4", "d8h4"})
+                engine.send(c);
+        }
+        for (const char* c : set_up)
+            engine.send(c);
+        engine.send(quit_edit ? "quit" : ".");
+        engine.send("level 0 1 0");
+        engine.send("time 1000");
+        engine.send("go");
+        EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+        EXPECT_EQ(dir.read("zorva.log").find("end-of-file"), std::string::npos) << dir.read("zorva.log");
+    }
+}
+
+// "." during analysis of a position without a move: no move is left to
+// search, never fewer than none.
+TEST(QaAnalysis, StatusOfAPositionWithoutMovesCountsNoneLeft)
+{
+    for (const char* fen : {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "k7/8/1Q6/8/8/8/8/7K b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        Workdir dir;
+        Engine engine(dir);
+        handshake(engine);
+        engine.send(std::string("setboard ") + fen);
+        engine.send("analyze");
+        engine.send(".");
+        const auto status = engine.wait_for_prefix("stat01: ");
+        ASSERT_TRUE(status) << engine.raw();
+        std::istringstream fields(status->substr(8));
+        long long centiseconds = 0, nodes = 0;
+        int depth = 0, left = -1, total = -1;
+        fields >> centiseconds >> nodes >> depth >> left >> total;
+        EXPECT_EQ(left, 0) << *status;
+        EXPECT_EQ(total, 0) << *status;
+        engine.send("exit");
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    }
 }

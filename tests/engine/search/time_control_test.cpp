@@ -57,7 +57,7 @@ protected:
 
 struct Allotment {
     const char* name;
-    uint32_t level_seconds, level_moves;
+    uint32_t level_seconds, level_moves, level_increment;
     int32_t time_cs, otim_cs;  // otim 0: none given
     int64_t easy, min, max;
     const char* lines;          // lines that must be printed
@@ -66,18 +66,27 @@ struct Allotment {
 TEST_F(TimeTest, AllotmentMatchesTheWorkedFigures)
 {
     const Allotment cases[] = {
-        {"level 40 5 0, otim 30000", 300, 40, 30000, 30000, 5000, 9639, 48197,
+        {"level 40 5 0, otim 30000", 300, 40, 0, 30000, 30000, 5000, 9639, 48197,
          "Moves Remaining:             40\nTime Remaining:          296629\n"
          "Nominal move time:        19279\nNext nominal move time:   12429\n"
          "Opponent time correction      0\nEasy move time             5000\n"
          "Minimal move time          9639\nMaximal move time         48197\n"},
-        {"level 40 5 0, otim 20000", 300, 40, 30000, 20000, 5000, 19278, 86755,
+        {"level 40 5 0, otim 20000", 300, 40, 0, 30000, 20000, 5000, 19278, 86755,
          "Opponent time correction  77116\n"},
-        {"level 0 5 0", 300, 0, 30000, 0, 5000, 8043, 40215, "Nominal move time:        16086\n"},
+        {"level 0 5 0", 300, 0, 0, 30000, 0, 5000, 8043, 40215, "Nominal move time:        16086\n"},
+        // An increment near and above half the clock: the clock less the
+        // increment is small or negative, and the allotment stays between a
+        // small positive floor and what the clock holds.
+        {"level 0 1 12, time 3000", 60, 0, 12, 3000, 0, 5000, 1500, 7500, "Nominal move time:         3000\n"},
+        {"level 0 1 30, time 3000", 60, 0, 30, 3000, 0, 5000, 50, 250, "Nominal move time:          100\n"},
+        {"level 0 1 100, time 6000", 60, 0, 100, 6000, 0, 5000, 50, 250, "Nominal move time:          100\n"},
+        {"level 0 1 30, time 500", 60, 0, 30, 500, 0, 2000, 50, 250, "Nominal move time:          100\n"},
+        {"level 0 1 30, time 200", 60, 0, 30, 200, 0, 100, 50, 100, "Nominal move time:          100\n"},
+        {"level 40 1 30, time 2000", 60, 40, 30, 2000, 0, 5000, 0, 100, "Nominal move time:          100\n"},
     };
     for (const Allotment& c : cases) {
         SetUp();
-        const uint32_t p = period(c.level_seconds, c.level_moves, 0);
+        const uint32_t p = period(c.level_seconds, c.level_moves, c.level_increment);
         time_set_control(p, p, p);
         time_update(c.time_cs);
         if (c.otim_cs)

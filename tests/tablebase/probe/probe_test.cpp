@@ -218,7 +218,8 @@ TEST_F(SolvedTables, MenGateAndCounters)
     EXPECT_EQ(tb_probes, 3);
     EXPECT_EQ(tb_hits, 1);
     // The console's quiescence score ("debq") starts the counts afresh.
-    quiesce_score();
+    int32_t quiesce_result = 0;
+    quiesce_score(quiesce_result);
     EXPECT_EQ(tb_probes, 0);
     EXPECT_EQ(tb_hits, 0);
 }
