@@ -404,7 +404,18 @@ TEST_F(Rules, RootMoveScoresAndOrder)
     EXPECT_EQ(move_stack[2].move, left);
     EXPECT_EQ(root_info[0].pv_depth, 2);
     EXPECT_EQ(root_info[2].bound, -20);
+
+    // With no table move (a fresh position) every entry is sorted, the first
+    // one too: the generator's first move has no claim to be searched first.
+    move_stack[0].score = 5;
+    move_stack[1].score = 70;
+    move_stack[2].score = 70;
     hash_move = no_move;
+    order_root_moves();
+    EXPECT_EQ(move_stack[0].move, push);
+    EXPECT_EQ(move_stack[1].move, left);
+    EXPECT_EQ(move_stack[2].move, right);
+    EXPECT_EQ(root_info[2].pv_depth, 2);
     pv[0][0].move = no_move;
 }
 
