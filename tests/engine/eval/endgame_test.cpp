@@ -36,8 +36,19 @@ TEST(Scaling, BishopsRooksQueensAndMinors)
         {"k2r4/8/1P6/8/8/8/8/4KR2 w - - 0 1", 100, 100},
         // Rook and h-pawn against rook with the king in front of the pawn.
         {"7k/8/8/7P/8/8/r7/4K1R1 w - - 0 1", 100, 20},
-        // Queens with balanced pawns and no passer: a quarter.
+        // Queens with balanced pawns and no passer: a quarter; one pawn more
+        // still counts as balanced, two do not (no passer and no majority
+        // file in either).
         {"4k3/5ppp/8/8/8/8/5PPP/3QK2q w - - 0 1", 100, 25},
+        {"4k3/6pp/8/8/8/6P1/6PP/3QK2q w - - 0 1", 100, 25},
+        {"4k3/6pp/8/8/6P1/6P1/6PP/3QK2q w - - 0 1", 100, 100},
+        // A bishop up exactly, without pawns against one: -15 for the pawn,
+        // less min(s / 2, 100), then halved (d = 402 is not above B).
+        {"3qk3/p7/8/8/8/8/8/2B1K2Q w - - 0 1", 300, (300 - 15 - 100) / 2},
+        // A rook up with one pawn: +21 - 15 per pawn, and a quarter of s (50
+        // at most) less only against two pawns or more.
+        {"4k3/p7/8/8/8/8/P7/4K2R w - - 0 1", 300, 306},
+        {"4k3/pp6/8/8/8/8/P7/4K2R w - - 0 1", 300, 291 - 50},
         // Bishop against knight with pawns on both wings.
         {"4k3/pp3pp1/8/8/8/8/PP3PP1/2B1K1n1 w - - 0 1", 0, 24},
         {"4k1b1/pp3pp1/8/8/8/8/PP3PP1/2N1K3 w - - 0 1", 0, -24},
@@ -107,6 +118,12 @@ TEST(PassedPawns, UnstoppableAndRaces)
     // final step gives (max + sum) / 2 of the file values.
     prepare("r3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(eval_passed_pawns(), 15);
+    // A queen in place of the rook is more than 350 up, but only a knight or
+    // a bishop among the stronger side's pieces halves the passer.
+    prepare("q3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 15);
+    prepare("rn2k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 15 / 2);
 }
 
 TEST(PassedPawns, KingInFrontEndsOnlyThePasserLoop)

@@ -121,6 +121,10 @@ TEST_F(KingSafety, KingsOnOppositeWings)
     };
     const char* white_class2 = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R2QK2R w KQkq - 0 1";
     const char* black_class2 = "r2qk2r/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* white_class1 = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1";
+    // Black without pieces (class 3): White's safety is 0 and the wings rule,
+    // which wants both sides below the last class, leaves Black's alone.
+    const char* black_bare = "4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1";
     EXPECT_EQ(sides(-30, -70, start, true), std::make_pair(-30, -110));
     EXPECT_EQ(sides(-70, -30, start, true), std::make_pair(-110, -30));
     EXPECT_EQ(sides(-10, -200, start, true), std::make_pair(-10, -250));
@@ -128,6 +132,8 @@ TEST_F(KingSafety, KingsOnOppositeWings)
     EXPECT_EQ(sides(-30, -70, white_class2, true), std::make_pair(-30, -90));
     EXPECT_EQ(sides(-70, -30, white_class2, true), std::make_pair(-110, -30));
     EXPECT_EQ(sides(-70, -30, black_class2, true), std::make_pair(-90, -30));
+    EXPECT_EQ(sides(-30, -70, white_class1, true), std::make_pair(-30, -110));
+    EXPECT_EQ(sides(-30, -70, black_bare, true), std::make_pair(0, -70));
     EXPECT_EQ(sides(-30, -70, start, false), std::make_pair(-30, -70));
 }
 

@@ -33,6 +33,54 @@ TEST(Knights, OutpostSupportedByPawns)
     EXPECT_EQ(white_knights_of("rnbqkbnr/pp3ppp/8/3N4/4P3/8/8/6K1 w - - 0 1"), 22 + 32);
     EXPECT_EQ(white_knights_of("rnbqkbnr/pp3ppp/8/3N4/2P1P3/8/8/6K1 w - - 0 1"), 22 + 32);
     EXPECT_EQ(white_knights_of("rnbqkbnr/pp3ppp/8/3N4/8/8/4P3/6K1 w - - 0 1"), 22 + 16);
+    // The support is worth one more outpost value while Black is in class 2
+    // (two rooks, bishop and knight) and nothing in class 3 (the knight gone).
+    struct Case {
+        const char* with;
+        const char* without;
+        int change;
+    } cases[] = {
+        {"r1b1k1nr/pp3ppp/8/3N4/4P3/8/8/6K1 w - - 0 1", "r1b1k1nr/pp3ppp/8/3N4/8/8/4P3/6K1 w - - 0 1", 16},
+        {"r1b1k2r/pp3ppp/8/3N4/4P3/8/8/6K1 w - - 0 1", "r1b1k2r/pp3ppp/8/3N4/8/8/4P3/6K1 w - - 0 1", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(white_knights_of(c.with) - white_knights_of(c.without), c.change) << c.with;
+}
+
+// A knight on d5 has six safe squares (b6 and f6 are held by black pawns),
+// three of them in the centre block: 10 + 3, doubled on ranks 5 to 8 while
+// Black is below the last class.
+TEST(Knights, ForwardMobilityDoubledBelowTheLastClass)
+{
+    struct Case {
+        const char* fen;
+        int mobility;
+    } cases[] = {
+        {"r1b1k1nr/pp3ppp/8/3N4/4P3/8/8/6K1 w - - 0 1", 2 * (10 + 3)},  // class 2
+        {"r1b1k2r/pp3ppp/8/3N4/4P3/8/8/6K1 w - - 0 1", 10 + 3},        // class 3
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(added_by(c.fen, eval_white_knights, white_mobility), c.mobility) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        EXPECT_EQ(added_by(flipped.c_str(), eval_black_knights, black_mobility), c.mobility) << flipped;
+    }
+}
+
+// A knight counts one defence point for its own king up to two steps away.
+TEST(Knights, DefendsItsKingFromTwoSteps)
+{
+    struct Case {
+        const char* fen;
+        int points;
+    } cases[] = {
+        {"4k3/8/8/8/8/4N3/8/4K3 w - - 0 1", 1},
+        {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(added_by(c.fen, eval_white_knights, white_king_defence), c.points) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        EXPECT_EQ(added_by(flipped.c_str(), eval_black_knights, black_king_defence), c.points) << flipped;
+    }
 }
 
 TEST(Knights, TrappedOnTheRim)
@@ -50,6 +98,45 @@ TEST(Queens, EarlyQueenWithMinorsAtHome)
     // Class 0, four minor pieces still on rank 1: -16 on d4, nothing on d3.
     EXPECT_EQ(white_queens_of("kqr1brb1/8/7n/8/3Q4/8/PPPP4/1NB1KBN1 w - - 0 1"), 8 - 16);
     EXPECT_EQ(white_queens_of("kqr1brb1/8/7n/8/8/3Q4/PPPP4/1NB1KBN1 w - - 0 1"), 6);
+}
+
+// A queen reaching a square next to the enemy king (d8 or d6 beside e7, not
+// h7's) gets 12 while the opponent is in class 1 or 2, not in class 3.
+TEST(Queens, ReachingTheKingsRing)
+{
+    struct Case {
+        const char* with;
+        const char* without;
+        int change;
+    } cases[] = {
+        {"rnb4r/4k3/8/8/8/8/8/3QK3 w - - 0 1", "rnb4r/7k/8/8/8/8/8/3QK3 w - - 0 1", 12},  // class 2
+        {"r7/4k3/8/8/8/8/8/3QK3 w - - 0 1", "r7/7k/8/8/8/8/8/3QK3 w - - 0 1", 0},          // class 3
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(white_queens_of(c.with) - white_queens_of(c.without), c.change) << c.with;
+        const std::string fw = flip_fen(c.with), fo = flip_fen(c.without);
+        EXPECT_EQ(term_of(fw.c_str(), eval_black_queens) - term_of(fo.c_str(), eval_black_queens), c.change)
+            << fw;
+    }
+}
+
+// A queen on a half-open file (the black pawn behind it) takes the file's
+// attack points up to two files from the enemy king: 2 on the c-file, and
+// on the b-file only the tropism of its four steps (1).
+TEST(Queens, HalfOpenFileNearTheKing)
+{
+    struct Case {
+        const char* fen;
+        int points;
+    } cases[] = {
+        {"4k3/8/8/8/2Q5/2p5/8/4K3 w - - 0 1", 2},
+        {"4k3/8/8/8/1Q6/1p6/8/4K3 w - - 0 1", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(added_by(c.fen, eval_white_queens, white_king_attack), c.points) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        EXPECT_EQ(added_by(flipped.c_str(), eval_black_queens, black_king_attack), c.points) << flipped;
+    }
 }
 
 // Bishop terms that one change of the position turns on, everything else
@@ -76,6 +163,9 @@ TEST(Bishops, BoxedRookPairAndPawnColours)
         // A bishop on e3 in front of its own e2 pawn: -19 (the pawn on e4
         // instead is off both diagonals and on a light square too).
         {"4k3/8/8/8/8/4B3/4P3/4K3 w - - 0 1", "4k3/8/8/8/4P3/4B3/8/4K3 w - - 0 1", -19},
+        // A long diagonal counts from five squares: the knight on f6 leaves
+        // b2 to f6, on e5 only four (class 2: 6 * (3 - 2)).
+        {"rrb5/7k/5n2/8/8/8/8/B3K3 w - - 0 1", "rrb5/7k/8/4n3/8/8/8/B3K3 w - - 0 1", 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(white_bishops_of(c.with) - white_bishops_of(c.without), c.change) << c.with;
@@ -106,6 +196,25 @@ TEST(Bishops, BlockedCentrePawnsCostMobility)
         EXPECT_EQ(added_by(c.fen, eval_white_bishops, white_mobility), c.mobility) << c.fen;
         const std::string flipped = flip_fen(c.fen);
         EXPECT_EQ(added_by(flipped.c_str(), eval_black_bishops, black_mobility), c.mobility) << flipped;
+    }
+}
+
+// A far bishop that reaches a square next to the enemy king counts at
+// least 2 attack points from class 1 on. The bishop on a2 is six steps from
+// the king (tropism 0) and pins f7 (a pawn: 1 point).
+TEST(Bishops, FarBishopOnTheKingsRing)
+{
+    struct Case {
+        const char* fen;
+        int points;
+    } cases[] = {
+        {"rnbqnrk1/5ppp/8/8/8/8/B7/6K1 w - - 0 1", 0 + 1},  // Black in class 0
+        {"r1bq1rk1/5ppp/8/8/8/8/B7/6K1 w - - 0 1", 2 + 1},  // class 1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(added_by(c.fen, eval_white_bishops, white_king_attack), c.points) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        EXPECT_EQ(added_by(flipped.c_str(), eval_black_bishops, black_king_attack), c.points) << flipped;
     }
 }
 

@@ -182,6 +182,9 @@ TEST(Material, QueenAgainstTwoRooksDependsOnTheClass)
     // Once a side is in the last class the queen side gets -20 (the lone
     // queen is class 3 too: 3 per enemy pawn each way).
     EXPECT_EQ(material_of("rr2k3/p7/8/8/8/8/P7/1Q2K3 w - - 0 1"), 1255 - 2 * 635 - 20 - 3 + 3);
+    // One side in it is enough: the rooks are, the queen with its knight is
+    // not (Black, without minors, pays its class 3 for the white pawn).
+    EXPECT_EQ(material_of("rr2k3/p7/8/8/8/8/P7/1Q2KN2 w - - 0 1"), 1255 + 399 - 2 * 635 - 20 + 3);
 }
 
 // The value settings scale the current entry of both tables, so lines
