@@ -78,6 +78,26 @@ TEST(KingStructure, CastlingRightsAndTheHFile)
     EXPECT_EQ(white_king_safety, 0);
 }
 
+// The king's square costs defence points in full while the opponent is in
+// class 0 or 1, half of them in class 2 (e3: 6); the king in its zone adds 2.
+TEST(KingStructure, SquareDefenceByTheOpponentsClass)
+{
+    struct Case {
+        const char* fen;
+        int defence;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/4K3/PP6/8 w kq - 0 1", 2 - 6},
+        {"r1bqk1nr/pppppppp/8/8/8/4K3/PP6/8 w kq - 0 1", 2 - 6},
+        {"r2qk2r/pppppppp/8/8/8/4K3/PP6/8 w kq - 0 1", 2 - 3},
+    };
+    for (const Case& c : cases) {
+        prepare(c.fen);
+        white_king_defence = 0;
+        eval_king_structure();
+        EXPECT_EQ(white_king_defence, c.defence) << c.fen;
+    }
+}
+
 // A king on files c to f pays 22; on b or g nothing.
 TEST(KingStructure, KingsInTheCentre)
 {
@@ -124,6 +144,32 @@ TEST(PassedPawns, UnstoppableAndRaces)
     EXPECT_EQ(eval_passed_pawns(), 15);
     prepare("rn2k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(eval_passed_pawns(), 15 / 2);
+}
+
+// A pawn beside or diagonally behind a passer adds half the support bonus
+// (48 against a side whose pieces are rooks alone), halved again for a
+// passer on rank 4 or lower. The c-pawn is no passer itself (the b-pawn),
+// and moved one rank back it supports nothing.
+TEST(PassedPawns, SupportShrinksFromTheFourthRankDown)
+{
+    struct Case {
+        const char* with;
+        const char* without;
+        int support;
+    } cases[] = {
+        {"r6k/8/1p6/3P4/2P5/8/8/6KR w - - 0 1", "r6k/8/1p6/3P4/8/2P5/8/6KR w - - 0 1", 48 / 2},
+        {"r6k/8/8/1p6/3P4/2P5/8/6KR w - - 0 1", "r6k/8/8/1p6/3P4/8/2P5/6KR w - - 0 1", 48 / 2 / 2},
+    };
+    for (const Case& c : cases) {
+        prepare(c.with);
+        const int with = eval_passed_pawns();
+        prepare(c.without);
+        EXPECT_EQ(with - eval_passed_pawns(), c.support) << c.with;
+        prepare(flip_fen(c.with).c_str());
+        const int flipped = eval_passed_pawns();
+        prepare(flip_fen(c.without).c_str());
+        EXPECT_EQ(flipped - eval_passed_pawns(), -c.support) << c.with;
+    }
 }
 
 TEST(PassedPawns, KingInFrontEndsOnlyThePasserLoop)

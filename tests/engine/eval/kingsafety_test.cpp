@@ -103,6 +103,9 @@ TEST_F(KingSafety, LastClassAndThePercentage)
     // A lone black queen: a quarter of -135.
     weigh("3qk3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", shelterless, attack);
     EXPECT_EQ(white_king_safety, -33);
+    // Two rooks, bishop and knight are class 2: the danger counts whole.
+    weigh("r1b1k1nr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", shelterless, attack);
+    EXPECT_EQ(white_king_safety, -135);
     kingsafety = 50;
     EXPECT_EQ(weigh(start, shelterless, attack), -67);
     kingsafety = 0;

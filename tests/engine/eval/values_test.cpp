@@ -339,6 +339,8 @@ TEST(PawnStructure, StructureScores)
         {"4k3/8/8/8/2P1P3/3P4/8/4K3 w - - 0 1", -24},
         // Doubled on d4 with d6 in front: rank index 4 - 9.
         {"4k3/8/3P4/8/3P4/8/8/4K3 w - - 0 1", -5 - 30},
+        // On rank 3, the last rank that pays: -4.
+        {"4k3/8/8/3P4/8/3P4/8/4K3 w - - 0 1", -4 - 30},
     };
     for (const Case& c : cases) {
         set_position(c.fen);
