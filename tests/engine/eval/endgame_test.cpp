@@ -144,6 +144,14 @@ TEST(PassedPawns, UnstoppableAndRaces)
     EXPECT_EQ(eval_passed_pawns(), 15);
     prepare("rn2k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(eval_passed_pawns(), 15 / 2);
+    // Bishops of opposite colours halve a6 (91 * 137 / 128 = 97) when the
+    // black king is as near to a8 as the white one (five steps); one step
+    // further it is not halved, and the white king, nearer to the pawn by
+    // then, adds 60 >> 5.
+    prepare("5k2/8/P6b/8/8/5K2/8/7B w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 97 / 2);
+    prepare("6k1/8/P6b/8/8/5K2/8/7B w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 97 + (60 >> 5));
 }
 
 // A pawn beside or diagonally behind a passer adds half the support bonus
