@@ -366,16 +366,21 @@ void order_root_moves()
     const int end = first_move[1];
     if (end < 1)
         return;
+    // The table move goes first and the rest are sorted; without one (a fresh
+    // position) every entry is sorted, so that the generator's first move is
+    // not searched first for no reason.
+    int lo = 0;
     if (hash_move != no_move) {
         for (int i = 0; i < end; i++)
             if (move_stack[i].move == hash_move) {
                 swap_root(0, i);
+                lo = 1;
                 break;
             }
     }
     // Cocktail passes exchanging only on a strictly higher score keep equal
     // moves in their order.
-    int lo = 1, hi = end - 1;
+    int hi = end - 1;
     bool swapped = true;
     while (swapped && lo < hi) {
         swapped = false;

@@ -94,6 +94,9 @@ TEST(MakeMove, RefusalsLeaveEverythingAsItWas)
         {"4k3/8/8/8/8/8/8/4K3 w - -", make_engine_move(60, 200, 0, 0)},
         // An en-passant capture exposing the king along the rank.
         {"8/8/8/KPp4r/8/8/8/4k3 w - c6", make_engine_move(sq("b5"), sq("c6"), 0, 0x15)},
+        // ... and one that takes the captured pawn off the queen's diagonal
+        // to the king, while the capturing pawn stands on no line of it.
+        {"K7/8/8/3pP3/8/5q1k/8/8 w - d6 0 1", make_engine_move(sq("e5"), sq("d6"), 0, 0x15)},
     };
     for (const Case& c : cases) {
         set_position(c.fen);

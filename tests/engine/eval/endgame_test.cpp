@@ -36,8 +36,19 @@ TEST(Scaling, BishopsRooksQueensAndMinors)
         {"k2r4/8/1P6/8/8/8/8/4KR2 w - - 0 1", 100, 100},
         // Rook and h-pawn against rook with the king in front of the pawn.
         {"7k/8/8/7P/8/8/r7/4K1R1 w - - 0 1", 100, 20},
-        // Queens with balanced pawns and no passer: a quarter.
+        // Queens with balanced pawns and no passer: a quarter; one pawn more
+        // still counts as balanced, two do not (no passer and no majority
+        // file in either).
         {"4k3/5ppp/8/8/8/8/5PPP/3QK2q w - - 0 1", 100, 25},
+        {"4k3/6pp/8/8/8/6P1/6PP/3QK2q w - - 0 1", 100, 25},
+        {"4k3/6pp/8/8/6P1/6P1/6PP/3QK2q w - - 0 1", 100, 100},
+        // A bishop up exactly, without pawns against one: -15 for the pawn,
+        // less min(s / 2, 100), then halved (d = 402 is not above B).
+        {"3qk3/p7/8/8/8/8/8/2B1K2Q w - - 0 1", 300, (300 - 15 - 100) / 2},
+        // A rook up with one pawn: +21 - 15 per pawn, and a quarter of s (50
+        // at most) less only against two pawns or more.
+        {"4k3/p7/8/8/8/8/P7/4K2R w - - 0 1", 300, 306},
+        {"4k3/pp6/8/8/8/8/P7/4K2R w - - 0 1", 300, 291 - 50},
         // Bishop against knight with pawns on both wings.
         {"4k3/pp3pp1/8/8/8/8/PP3PP1/2B1K1n1 w - - 0 1", 0, 24},
         {"4k1b1/pp3pp1/8/8/8/8/PP3PP1/2N1K3 w - - 0 1", 0, -24},
@@ -65,6 +76,26 @@ TEST(KingStructure, CastlingRightsAndTheHFile)
     white_king_safety = 0;
     eval_king_structure();
     EXPECT_EQ(white_king_safety, 0);
+}
+
+// The king's square costs defence points in full while the opponent is in
+// class 0 or 1, half of them in class 2 (e3: 6); the king in its zone adds 2.
+TEST(KingStructure, SquareDefenceByTheOpponentsClass)
+{
+    struct Case {
+        const char* fen;
+        int defence;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/4K3/PP6/8 w kq - 0 1", 2 - 6},
+        {"r1bqk1nr/pppppppp/8/8/8/4K3/PP6/8 w kq - 0 1", 2 - 6},
+        {"r2qk2r/pppppppp/8/8/8/4K3/PP6/8 w kq - 0 1", 2 - 3},
+    };
+    for (const Case& c : cases) {
+        prepare(c.fen);
+        white_king_defence = 0;
+        eval_king_structure();
+        EXPECT_EQ(white_king_defence, c.defence) << c.fen;
+    }
 }
 
 // A king on files c to f pays 22; on b or g nothing.
@@ -107,6 +138,46 @@ TEST(PassedPawns, UnstoppableAndRaces)
     // final step gives (max + sum) / 2 of the file values.
     prepare("r3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(eval_passed_pawns(), 15);
+    // A queen in place of the rook is more than 350 up, but only a knight or
+    // a bishop among the stronger side's pieces halves the passer.
+    prepare("q3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 15);
+    prepare("rn2k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 15 / 2);
+    // Bishops of opposite colours halve a6 (91 * 137 / 128 = 97) when the
+    // black king is as near to a8 as the white one (five steps); one step
+    // further it is not halved, and the white king, nearer to the pawn by
+    // then, adds 60 >> 5.
+    prepare("5k2/8/P6b/8/8/5K2/8/7B w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 97 / 2);
+    prepare("6k1/8/P6b/8/8/5K2/8/7B w - - 0 1");
+    EXPECT_EQ(eval_passed_pawns(), 97 + (60 >> 5));
+}
+
+// A pawn beside or diagonally behind a passer adds half the support bonus
+// (48 against a side whose pieces are rooks alone), halved again for a
+// passer on rank 4 or lower. The c-pawn is no passer itself (the b-pawn),
+// and moved one rank back it supports nothing.
+TEST(PassedPawns, SupportShrinksFromTheFourthRankDown)
+{
+    struct Case {
+        const char* with;
+        const char* without;
+        int support;
+    } cases[] = {
+        {"r6k/8/1p6/3P4/2P5/8/8/6KR w - - 0 1", "r6k/8/1p6/3P4/8/2P5/8/6KR w - - 0 1", 48 / 2},
+        {"r6k/8/8/1p6/3P4/2P5/8/6KR w - - 0 1", "r6k/8/8/1p6/3P4/8/2P5/6KR w - - 0 1", 48 / 2 / 2},
+    };
+    for (const Case& c : cases) {
+        prepare(c.with);
+        const int with = eval_passed_pawns();
+        prepare(c.without);
+        EXPECT_EQ(with - eval_passed_pawns(), c.support) << c.with;
+        prepare(flip_fen(c.with).c_str());
+        const int flipped = eval_passed_pawns();
+        prepare(flip_fen(c.without).c_str());
+        EXPECT_EQ(flipped - eval_passed_pawns(), -c.support) << c.with;
+    }
 }
 
 TEST(PassedPawns, KingInFrontEndsOnlyThePasserLoop)

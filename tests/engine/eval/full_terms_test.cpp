@@ -63,6 +63,11 @@ TEST(FullTerms, UndefendedHangingSpaceAndEdgeKings)
         // The same with the knight on b8 covering nothing of White's: no edge
         // term and no black space; a8 is shielded again.
         {"rn1q1rk1/pppppppp/8/4N3/8/8/PPPPPPPP/R2Q2RK w - - 0 1", -3 + 2 + 6},
+        // Space counts only while both sides are below the last class: Black
+        // with two rooks and a knight is in it (White, queen and knight, is
+        // not), so d7 and f7 count nothing. Undefended: a2, b2, g2, h2 and
+        // e5 (-5), a8, h8, b7, c7 and g7 (+5).
+        {"r1n1k2r/pppppppp/8/4N3/8/8/PPPPPPPP/3QK3 w - - 0 1", -5 + 5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rest_of_full(c.fen).rest, c.rest) << c.fen;
@@ -94,4 +99,37 @@ TEST(FullTerms, EdgeKingFacingTheKingInTheLastClass)
     const char* fen = "r7/pp6/8/8/8/4k3/PP6/4K2R w - - 0 1";
     EXPECT_EQ(rest_of_full(fen).rest, -3 + 3 - 8 - 20);
     EXPECT_EQ(rest_of_full(flip_fen(fen).c_str()).rest, 8 + 20);
+    struct Case {
+        const char* fen;
+        int rest;
+    } cases[] = {
+        // Three squares apart the 20 is not paid: the rook on c2 alone covers
+        // d2, e2 and f2 (-8). Undefended: b2 (hanging, -1 - 5) and h1 for
+        // White, b7, e4 and c2 for Black.
+        {"8/1p6/8/8/4k3/8/1Pr5/4K2R w - - 0 1", -2 - 5 + 3 - 8},
+        // Two apart but Black in class 2 (queen and knight, as White): only
+        // the 8. Undefended a1, a2, b2, h1 for White, a8 and e3 for Black.
+        // Space at weight 6: the white queen holds d5, b7 and h5 to h8
+        // (c6 is Black's pawn square), the black king its eight squares.
+        {"q6n/pp6/8/8/8/4k3/PP6/N3K2Q w - - 0 1", -4 + 2 + 6 * 6 / 4 - 6 * 8 / 4 - 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rest_of_full(c.fen).rest, c.rest) << c.fen;
+        const std::string flipped = flip_fen(c.fen);
+        EXPECT_EQ(rest_of_full(flipped.c_str()).rest, -c.rest) << flipped;
+    }
 }
+
+// Without pawns the bare-king terms replace the evaluation only when the
+// piece plus is above a bishop's value: queen and bishop against a queen is
+// exactly a bishop up (and the queen keeps the material rule from calling it
+// a draw), so every term still runs and leaves its sets.
+TEST(FullTerms, BareKingTermsOnlyBeyondABishopUp)
+{
+    set_position("k7/8/8/3q4/8/8/8/2B1K2Q w - - 0 1");
+    ASSERT_EQ(white_piece_material - black_piece_material, 402);
+    fresh_full_evaluation();
+    EXPECT_NE(white_attacks_before_king, 0u);
+    EXPECT_NE(white_king_flight, 0u);
+}
+

@@ -103,6 +103,9 @@ TEST_F(KingSafety, LastClassAndThePercentage)
     // A lone black queen: a quarter of -135.
     weigh("3qk3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", shelterless, attack);
     EXPECT_EQ(white_king_safety, -33);
+    // Two rooks, bishop and knight are class 2: the danger counts whole.
+    weigh("r1b1k1nr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", shelterless, attack);
+    EXPECT_EQ(white_king_safety, -135);
     kingsafety = 50;
     EXPECT_EQ(weigh(start, shelterless, attack), -67);
     kingsafety = 0;
@@ -121,6 +124,10 @@ TEST_F(KingSafety, KingsOnOppositeWings)
     };
     const char* white_class2 = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R2QK2R w KQkq - 0 1";
     const char* black_class2 = "r2qk2r/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* white_class1 = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1";
+    // Black without pieces (class 3): White's safety is 0 and the wings rule,
+    // which wants both sides below the last class, leaves Black's alone.
+    const char* black_bare = "4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1";
     EXPECT_EQ(sides(-30, -70, start, true), std::make_pair(-30, -110));
     EXPECT_EQ(sides(-70, -30, start, true), std::make_pair(-110, -30));
     EXPECT_EQ(sides(-10, -200, start, true), std::make_pair(-10, -250));
@@ -128,6 +135,8 @@ TEST_F(KingSafety, KingsOnOppositeWings)
     EXPECT_EQ(sides(-30, -70, white_class2, true), std::make_pair(-30, -90));
     EXPECT_EQ(sides(-70, -30, white_class2, true), std::make_pair(-110, -30));
     EXPECT_EQ(sides(-70, -30, black_class2, true), std::make_pair(-90, -30));
+    EXPECT_EQ(sides(-30, -70, white_class1, true), std::make_pair(-30, -110));
+    EXPECT_EQ(sides(-30, -70, black_bare, true), std::make_pair(0, -70));
     EXPECT_EQ(sides(-30, -70, start, false), std::make_pair(-30, -70));
 }
 

@@ -46,6 +46,9 @@ TEST(PawnTerms, ValuesBySquareBlockadeKingsAndFiles)
         // d = 3 > 2 gives +5 and the king test allows one step more, still -9.
         {"8/8/8/8/3k4/8/P7/7K b - - 0 1", 5 + 6 - 9},
         {"8/8/8/8/3k4/8/P7/7K w - - 0 1", 5 + 6 - 9 + 5},
+        // Both kings four steps from a2, Black to move: not further, no -9;
+        // the kings share a file at an even distance: opposition +5.
+        {"8/8/8/4k3/8/8/P7/4K3 b - - 0 1", 5 + 6 + 5},
         // A weak d3 whose stop square two black pawns attack: -14, and 7 more
         // on rank 3; d3 free +6; no majority (c5 beside it); opposition +5.
         {"4k3/8/8/2p1p3/8/3P4/8/4K3 w - - 0 1", -4 + 6 - 21 + 5},

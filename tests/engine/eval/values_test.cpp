@@ -182,6 +182,9 @@ TEST(Material, QueenAgainstTwoRooksDependsOnTheClass)
     // Once a side is in the last class the queen side gets -20 (the lone
     // queen is class 3 too: 3 per enemy pawn each way).
     EXPECT_EQ(material_of("rr2k3/p7/8/8/8/8/P7/1Q2K3 w - - 0 1"), 1255 - 2 * 635 - 20 - 3 + 3);
+    // One side in it is enough: the rooks are, the queen with its knight is
+    // not (Black, without minors, pays its class 3 for the white pawn).
+    EXPECT_EQ(material_of("rr2k3/p7/8/8/8/8/P7/1Q2KN2 w - - 0 1"), 1255 + 399 - 2 * 635 - 20 + 3);
 }
 
 // The value settings scale the current entry of both tables, so lines
@@ -336,6 +339,8 @@ TEST(PawnStructure, StructureScores)
         {"4k3/8/8/8/2P1P3/3P4/8/4K3 w - - 0 1", -24},
         // Doubled on d4 with d6 in front: rank index 4 - 9.
         {"4k3/8/3P4/8/3P4/8/8/4K3 w - - 0 1", -5 - 30},
+        // On rank 3, the last rank that pays: -4.
+        {"4k3/8/8/3P4/8/3P4/8/4K3 w - - 0 1", -4 - 30},
     };
     for (const Case& c : cases) {
         set_position(c.fen);

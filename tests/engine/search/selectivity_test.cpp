@@ -404,7 +404,18 @@ TEST_F(Rules, RootMoveScoresAndOrder)
     EXPECT_EQ(move_stack[2].move, left);
     EXPECT_EQ(root_info[0].pv_depth, 2);
     EXPECT_EQ(root_info[2].bound, -20);
+
+    // With no table move (a fresh position) every entry is sorted, the first
+    // one too: the generator's first move has no claim to be searched first.
+    move_stack[0].score = 5;
+    move_stack[1].score = 70;
+    move_stack[2].score = 70;
     hash_move = no_move;
+    order_root_moves();
+    EXPECT_EQ(move_stack[0].move, push);
+    EXPECT_EQ(move_stack[1].move, left);
+    EXPECT_EQ(move_stack[2].move, right);
+    EXPECT_EQ(root_info[2].pv_depth, 2);
     pv[0][0].move = no_move;
 }
 
@@ -623,6 +634,49 @@ TEST_F(Rules, NullMoveIsTriedOnlyWhereItMayCut)
     }
 }
 
+// The opponent's king went away and came back around our pass: from the
+// third ply on, and only for a beta of 0 or below, the node returns beta at
+// once (one node). At the second ply the pass would be the root's move.
+TEST_F(Rules, TwoTempoRuleFromTheThirdPly)
+{
+    const char* fen = "4k3/8/8/8/8/8/8/R3K3 b - -";
+    struct Case {
+        int at_ply;
+        int32_t beta;
+        bool cut;
+    };
+    const Case cases[] = {{3, 0, true}, {3, 1, false}, {2, 0, false}};
+    for (const Case& c : cases) {
+        if (c.at_ply == 3) {
+            play(fen, {});
+            ASSERT_TRUE(make_move_text("e8d8"));
+        } else {
+            play(fen, {"e8d8"});
+        }
+        make_null_move();
+        ASSERT_TRUE(make_move_text("d8e8"));
+        ASSERT_EQ(ply, c.at_ply);
+        clear_search_statistics();
+        search(c.beta - 1, c.beta, 256, 0);
+        EXPECT_EQ(nodes == 1, c.cut) << c.at_ply << " " << c.beta;
+    }
+}
+
+// Once a move has raised alpha the later moves get a scout search, but only
+// while the window is wider than the threshold (5). The table move Qg6
+// stalemates (0), so alpha rises from -100 to 0 and the window to a beta of
+// 5 is exactly the threshold. No null move: the node verifies one.
+TEST_F(Rules, ScoutSearchOnlyInAWindowWiderThanTheThreshold)
+{
+    for (int32_t beta : {5, 6}) {
+        play("7k/5K2/4Q3/8/8/8/8/8 w - -", {});
+        store_hash(hash_key, 0, root_move("e6g6"), 0, bound_upper, 0, 0);
+        node_type[0] = 0;
+        search(-100, beta, 512, 1);
+        EXPECT_EQ(scout_tries > 0, beta > 5) << beta;
+    }
+}
+
 TEST_F(Rules, NullMoveCutoffIsVerified)
 {
     // The node searches 6 plies with the window (399, 400). The pass is
@@ -689,7 +743,7 @@ TEST_F(Rules, TranspositionCutoffFromTheEntryOfAMove)
     // returns its negated score at the first move.
     const char* fen = "4k3/8/8/8/8/3p4/4P3/4K3 w - -";
     const int32_t depth = 1024;  // the pass's least depth
-    enum Tweak { none, all_node, shallower_node, table_move };
+    enum Tweak { none, all_node, pv_node, shallower_node, table_move };
     struct Case {
         int32_t score, entry_depth, bound;
         Tweak tweak;
@@ -703,6 +757,7 @@ TEST_F(Rules, TranspositionCutoffFromTheEntryOfAMove)
         {-200, depth - 257, bound_exact, none, 1, 0},   // shallower: ordering only
         {-50, depth - 256, bound_exact, none, 1, 0},    // above alpha, not beta
         {-200, depth - 256, bound_exact, all_node, 0, 0},
+        {-200, depth - 256, bound_exact, pv_node, 0, 0},  // only cut nodes
         {-200, depth - 256, bound_exact, shallower_node, 0, 0},
         // The table's own move would cut already: no pass.
         {-200, depth - 256, bound_exact, table_move, 0, 0},
@@ -712,7 +767,7 @@ TEST_F(Rules, TranspositionCutoffFromTheEntryOfAMove)
         store_after("e1f1", c.score, c.entry_depth, c.bound);
         if (c.tweak == table_move)
             store_hash(hash_key, 0, root_move("e1f1"), 0, bound_upper, 0, 0);
-        node_type[0] = c.tweak == all_node ? 1 : 2;
+        node_type[0] = c.tweak == all_node ? 1 : c.tweak == pv_node ? 0 : 2;
         const int32_t s = search(99, 100, c.tweak == shallower_node ? depth - 1 : depth, 0);
         EXPECT_EQ(etc_tries, c.tries) << c.score << " " << c.entry_depth << " " << c.bound << " " << c.tweak;
         EXPECT_EQ(etc_hits, c.hits) << c.score << " " << c.entry_depth << " " << c.bound << " " << c.tweak;

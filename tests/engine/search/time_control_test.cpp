@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "books/services.h"
@@ -100,6 +101,50 @@ TEST_F(TimeTest, AllotmentMatchesTheWorkedFigures)
         if (c.level_moves == 0) {
             EXPECT_EQ(out.find("Next nominal"), std::string::npos) << c.name;
         }
+    }
+}
+
+// Leaving the book the nominal time (7415 for "level 40 5 0" with 296629 ms
+// left) is raised by 2.6, 1.8, 1.4 and 1.2; from the fifth search on it stays.
+TEST_F(TimeTest, BookExitFactorEndsAfterTheFourthSearch)
+{
+    const struct {
+        int32_t searches_out;
+        const char* line;
+    } cases[] = {
+        {3, "Nominal move time:         8898\n"},
+        {4, "Nominal move time:         7415\n"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const uint32_t p = period(300, 40, 0);
+        time_set_control(p, p, p);
+        time_update(30000);
+        time_go();
+        out_of_book = c.searches_out;
+        const std::string out = allot();
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.searches_out << "\n" << out;
+    }
+}
+
+// The opponent's clock corrects the allotment only with more than two moves
+// to go in the period: then by the whole lead over its 200000 ms (the
+// correction stays below its cap here), and its time is used up.
+TEST_F(TimeTest, OpponentTimeCountsWithMoreThanTwoMovesToGo)
+{
+    for (uint32_t moves : {2u, 3u}) {
+        SetUp();
+        const uint32_t p = period(300, moves, 0);
+        time_set_control(p, p, p);
+        time_update(30000);
+        opponent_time = 200000;
+        time_go();
+        const std::string out = allot();
+        char line[64];
+        std::snprintf(line, sizeof line, "Opponent time correction %6lld\n",
+                      static_cast<long long>(moves > 2 ? time_left - 200000 : 0));
+        EXPECT_NE(out.find(line), std::string::npos) << moves << "\n" << out;
+        EXPECT_EQ(opponent_time, moves > 2 ? 0 : 200000) << moves;
     }
 }
 
