@@ -229,15 +229,18 @@ TEST(Thinking, FritzModePlaysTheFoundMoveOnResultAndQuit)
 
 class Pondering : public ::testing::Test {
 protected:
-    // The engine opens as White with pondering on and a second per move, and
-    // then ponders on the reply it expects.
+    // The engine opens as White with pondering on and then ponders on the
+    // reply it expects. Its first search has a depth, not a time: a search
+    // cut short after its first iteration (a busy machine, an emulator still
+    // translating the program) knows no reply, and the engine rightly
+    // ponders on none.
     void open_and_ponder()
     {
         handshake(engine);
         engine.send("new");
         engine.send("hard");
         engine.send("post");
-        engine.send("st 1");
+        engine.send("sd 4");
         engine.send("go");
         ASSERT_TRUE(engine.wait_for(is_move));
         ASSERT_TRUE(log_shows(dir, "Pondermove selected: "));
