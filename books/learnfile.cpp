@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "books/le_bytes.h"
 #include "books/learning.h"
+#include "chessdb/OsFile.h"
 #include "engine/control/print.h"
 #include "engine/control/settings.h"
 #include "engine/control/version.h"
@@ -146,7 +146,7 @@ void remove_unfinished_saves(const std::string& file)
         const std::string pid = entry.substr(prefix.size(), dot - prefix.size());
         if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH)
+        if (osProcessAlive(std::stoi(pid)))
             continue;
         if (std::remove(it->path().c_str()) == 0)
             print_out(out_console, 1, 0, "Removed the unfinished learning save %s\n", it->path().c_str());
