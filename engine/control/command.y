@@ -108,9 +108,8 @@ commands: command
 command: rawcommand ENDL
            {
                yyerrok;
-               const bool quit = entry_of(scanner).code == cmd_quit;
-               finish_line(*yyget_extra(scanner));
-               if (quit) {
+               // Only a quit that was queued as one stops the reading.
+               if (finish_line(*yyget_extra(scanner)) == cmd_quit) {
                    yyget_extra(scanner)->quit_read = true;
                    YYACCEPT;
                }

@@ -98,11 +98,13 @@ void append_line(InputState& state, const char* text, size_t length)
     state.line_buffer[state.line_length] = '\0';
 }
 
-void finish_line(InputState& state)
+uint16_t finish_line(InputState& state)
 {
     if (state.line_error)
         report_parse_error(state, state.line_error);
+    const uint16_t code = state.entry.code;
     push_entry(state);
+    return code;
 }
 
 void read_commands(FILE* in)

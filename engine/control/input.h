@@ -45,8 +45,9 @@ void report_parse_error(InputState& state, const char* message);
 void append_line(InputState& state, const char* text, size_t length);
 
 // Completes the entry of the current line with its echo, queues it and starts
-// the next line.
-void finish_line(InputState& state);
+// the next line. Gives the code queued: a line with an error in it queues an
+// error entry whatever command it began with.
+uint16_t finish_line(InputState& state);
 
 // Whether the engine ends on the "quit" line just queued; reading stops then.
 using QuitVerdict = bool (*)();

@@ -20,6 +20,7 @@ seed moves 'usermove e2e4\ne7e8q\nO-O-O\nponder g1f3\nresult 1-0 {White mates}\n
 seed setup 'setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\nedit\nc\nPe4\nxa8\n#\n.\n'
 seed words 'name Some Player\r\nics -\nsave game.pgn\ntest 10 suite.epd\ncastle +w000\nep e3\n{open'
 seed bad 'e7e8Q\notime 2000\nsetboard junk\nping 99999999999999999999\nquit'
+seed open-quit 'save game.pgn\nquit{!pen'
 
 sources=(tests/fuzz/command_fuzz.cpp "$out/gen/command_parser.cpp" "$out/gen/command_scanner.cpp"
          engine/control/input.cpp engine/control/queue.cpp engine/control/print.cpp

@@ -243,12 +243,16 @@ TEST(CommandInput, EndOfInput)
         EXPECT_STREQ(entries.back().line, eof_echo);
     }
 
-    // A comment left open at the end of the input.
-    entries = parse("e2e4 {never closed");
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].code, cmd_error);
-    EXPECT_STREQ(entries[0].text, "Error {Error on input}: EOF in comment\n");
-    EXPECT_EQ(entries[1].code, cmd_quit);
+    // A comment left open at the end of the input makes its line an error,
+    // even a "quit" line, and the end of the input still gives the quit.
+    for (const char* text : {"e2e4 {never closed", "quit {never closed"}) {
+        SCOPED_TRACE(text);
+        entries = parse(text);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].code, cmd_error);
+        EXPECT_STREQ(entries[0].text, "Error {Error on input}: EOF in comment\n");
+        EXPECT_STREQ(entries[1].line, eof_echo);
+    }
 }
 
 TEST(CommandInput, CommentsSpanLinesAndStayInTheEcho)
