@@ -143,10 +143,7 @@ void remove_unfinished_saves(const std::string& file)
         const size_t dot = entry.find('.', prefix.size());
         if (dot == std::string::npos || entry.size() != dot + 7)
             continue;
-        const std::string pid = entry.substr(prefix.size(), dot - prefix.size());
-        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (osProcessAlive(std::stoi(pid)))
+        if (!osProcessGone(entry.substr(prefix.size(), dot - prefix.size())))
             continue;
         if (std::remove(it->path().c_str()) == 0)
             print_out(out_console, 1, 0, "Removed the unfinished learning save %s\n", it->path().c_str());

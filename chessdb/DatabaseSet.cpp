@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -209,12 +208,8 @@ void removeStaleTemporaries(const std::string& directory) {
             if (leaf.compare(0, p.size(), p) != 0)
                 continue;
             const std::size_t dot = leaf.find('.', p.size());
-            const std::string digits = leaf.substr(p.size(), dot == std::string::npos ? std::string::npos : dot - p.size());
-            if (dot == std::string::npos || digits.empty() || digits.size() > 9 ||
-                digits.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const int pid = std::atoi(digits.c_str());
-            if (pid == osProcessId() || osProcessAlive(pid) || named.count(leaf.substr(0, dot)))
+            if (dot == std::string::npos || !osProcessGone(leaf.substr(p.size(), dot - p.size())) ||
+                named.count(leaf.substr(0, dot)))
                 continue;
             osDelete((directory + leaf).c_str());
         }

@@ -110,6 +110,12 @@ bool osProcessAlive(int pid) {
     return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
+bool osProcessGone(const std::string& digits) {
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return !osProcessAlive(std::stoi(digits));
+}
+
 bool osSyncFile(const char* name) {
     int fd;
     do {

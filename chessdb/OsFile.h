@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class OsAccess { None, Read, Write, ReadWrite };
 
@@ -29,6 +30,9 @@ bool osDelete(const char* name);
 int osProcessId();
 // False only when no process of that number exists any more.
 bool osProcessAlive(int pid);
+// Whether digits, the process number in the name of a temporary file, is a
+// number and names a process that is gone: nobody will finish that file.
+bool osProcessGone(const std::string& digits);
 // Makes the contents of the named file durable; true on failure.
 bool osSyncFile(const char* name);
 // Whether fd still refers to the file that name refers to: a lock taken on

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,13 +26,7 @@ protected:
         startLibrary();
         Database db;
         ASSERT_FALSE(db.Create(base().c_str(), true, true));
-        std::mt19937 rng(5);
-        for (int i = 0; i < 8; i++) {
-            Game g;
-            lines.push_back(randomGame(rng, g).moves);
-            ASSERT_FALSE(db.Save(g));
-            db.UnGet();
-        }
+        ASSERT_FALSE(saveRandomGames(db, 8, 5, &lines));
     }
     std::string base(const char* name = "games") { return dir.file(name); }
 

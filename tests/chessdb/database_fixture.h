@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chessdb/Database.h"
@@ -83,6 +84,23 @@ inline Known randomGame(std::mt19937& rng, Game& game) {
     game.AddTag(Tag(kTagResult, k.result.c_str()));
     game.AddTag(Tag(kTagEvent, "Generated"));
     return k;
+}
+
+// Stores count random games (the generator seeded with seed) in db, each as
+// a new game; true when a save failed. The moves of each go to lines.
+inline bool saveRandomGames(Database& db, int count, unsigned seed,
+                            std::vector<std::vector<Move>>* lines = nullptr) {
+    std::mt19937 rng(seed);
+    for (int i = 0; i < count; i++) {
+        Game g;
+        Known k = randomGame(rng, g);
+        if (lines)
+            lines->push_back(std::move(k.moves));
+        if (db.Save(g))
+            return true;
+        db.UnGet();
+    }
+    return false;
 }
 
 // The main line of a game from its start, as bare moves.

@@ -32,13 +32,7 @@ protected:
     void makeTen(const std::string& at) {
         Database db;
         ASSERT_FALSE(db.Create(at.c_str(), true, true));
-        std::mt19937 rng(33);
-        for (int i = 0; i < 10; i++) {
-            Game g;
-            randomGame(rng, g);
-            ASSERT_FALSE(db.Save(g));
-            db.UnGet();
-        }
+        ASSERT_FALSE(saveRandomGames(db, 10, 33));
     }
 
     void copySet(const std::string& from, const std::string& to) {
@@ -143,13 +137,7 @@ TEST_F(Killed, ImportDBAtAnyMoment) {
     {
         Database other;
         ASSERT_FALSE(other.Create(base("other").c_str(), false, false));
-        std::mt19937 rng(9);
-        for (int i = 0; i < 80; i++) {
-            Game g;
-            randomGame(rng, g);
-            ASSERT_FALSE(other.Save(g));
-            other.UnGet();
-        }
+        ASSERT_FALSE(saveRandomGames(other, 80, 9));
     }
     killImports([&](Database& db) { return db.ImportDB(base("other").c_str()); }, 80);
 }

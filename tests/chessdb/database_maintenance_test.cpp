@@ -32,13 +32,7 @@ protected:
         lines.clear();
         Database db;
         ASSERT_FALSE(db.Create(base().c_str(), posIdx, playerIdx));
-        std::mt19937 rng(10);
-        for (int i = 0; i < 10; i++) {
-            Game g;
-            lines.push_back(randomGame(rng, g).moves);
-            ASSERT_FALSE(db.Save(g));
-            db.UnGet();
-        }
+        ASSERT_FALSE(saveRandomGames(db, 10, 10, &lines));
         for (int n : {3, 5, 8})
             ASSERT_FALSE(db.Delete(n));
     }
