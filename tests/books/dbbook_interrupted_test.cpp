@@ -101,7 +101,7 @@ TEST(BookInterrupted, AnIndexOneRecordOffItsPositionsFileIsMended)
                                std::filesystem::copy_options::overwrite_existing);
     Book book;
     ASSERT_FALSE(book.Open((ahead + "/zorva").c_str()));
-    EXPECT_EQ(found_once(book, 3), 2);
+    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(found_once(book, 3), 2); }), "");
     bool added = false;
     for (int32_t i = 1; i <= 4; i++)
         EXPECT_FALSE(book.PositionFile().Save(numbered(i), added)) << i;
