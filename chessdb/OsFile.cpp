@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <random>
 
 static_assert(sizeof(off_t) == 8, "handle files need 64-bit offsets (_FILE_OFFSET_BITS=64)");
 
@@ -125,6 +126,70 @@ bool osSyncFile(const char* name) {
         return true;
     const bool failed = osSync(fd);
     return osClose(fd) || failed;
+}
+
+bool osSyncFolder(const char* name) {
+    if (!name || !*name)
+        return true;
+    std::string folder(name);
+    const std::size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return true;
+    const bool failed = ::fsync(fd) != 0;
+    return osClose(fd) || failed;
+}
+
+int osCreateOwned(const std::string& prefix, const std::string& suffix, std::string& name) {
+    static std::mt19937_64 random(std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32));
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix;
+        uint64_t bits = random();
+        for (int i = 0; i < 10; ++i, bits /= 36)
+            candidate += digits[bits % 36];
+        candidate += suffix;
+        int fd;
+        do {
+            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        // Between the creation and the lock a cleaner may have judged the
+        // file unowned and removed it: then it is not ours to use.
+        if (rc == 0 && osSameFile(fd, candidate.c_str())) {
+            name = candidate;
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
+bool osOwnerGone(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    ::close(fd);
+    return rc == 0;
 }
 
 bool osSameFile(int fd, const char* name) {

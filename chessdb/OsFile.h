@@ -35,6 +35,18 @@ bool osProcessAlive(int pid);
 bool osProcessGone(const std::string& digits);
 // Makes the contents of the named file durable; true on failure.
 bool osSyncFile(const char* name);
+// Makes the entries of the folder that holds the named file durable, so that
+// a rename or a new file reported done survives a power cut; true on failure.
+bool osSyncFolder(const char* name);
+// Creates a file nobody else has (prefix, a random part, suffix; exclusive
+// creation) and holds it under a lock for as long as the returned descriptor
+// stays open, so that any process, in whatever process-number space, can tell
+// a live maker's temporary from a dead one's (osOwnerGone). Returns the
+// descriptor and sets name, or returns -1.
+int osCreateOwned(const std::string& prefix, const std::string& suffix, std::string& name);
+// Whether nobody holds the lock of a file made by osCreateOwned any more: its
+// maker has ended (or closed it). False when the file cannot be opened.
+bool osOwnerGone(const char* name);
 // Whether fd still refers to the file that name refers to: a lock taken on
 // a file that was removed or replaced in the meantime locks nothing.
 bool osSameFile(int fd, const char* name);

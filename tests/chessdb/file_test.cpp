@@ -7,6 +7,7 @@
 #include "chessdb/File32.h"
 #include "chessdb/File64.h"
 #include "chessdb/FileLoc.h"
+#include "chessdb/OsFile.h"
 #include "scratch.h"
 
 using Bytes = std::vector<unsigned char>;
@@ -321,4 +322,60 @@ TEST(FileWrites, FailuresAreReported) {
         return failed ? 0 : 13;
     });
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// A temporary made by one process is judged by the lock its maker holds, not
+// by a process number that another process-number space may reuse.
+TEST(OwnedTemporary, NamesAreNewAndTheOwnerIsJudgedByItsLock) {
+    ScratchDir dir;
+    const std::string prefix = dir.file("t__TMPREB_");
+    std::string first, second;
+    const int a = osCreateOwned(prefix, ".fdb", first);
+    const int b = osCreateOwned(prefix, ".fdb", second);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(prefix, 0), 0u);
+    EXPECT_EQ(first.substr(first.size() - 4), ".fdb");
+    EXPECT_FALSE(osOwnerGone(first.c_str())) << "held by this process";
+    osClose(a);
+    EXPECT_TRUE(osOwnerGone(first.c_str()));
+
+    // A child holds its own until it ends, whatever its number.
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(release[1]);
+        std::string name;
+        const int fd = osCreateOwned(prefix, ".fgf", name);
+        const std::string line = (fd >= 0 ? name : std::string()) + "\n";
+        (void)!write(ready[1], line.data(), line.size());
+        char c;
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    std::string childName;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n')
+        childName += c;
+    ASSERT_FALSE(childName.empty());
+    EXPECT_FALSE(osOwnerGone(childName.c_str()));
+    close(release[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(osOwnerGone(childName.c_str()));
+    EXPECT_FALSE(osOwnerGone(dir.file("missing").c_str()));
+    osClose(b);
+}
+
+TEST(OwnedTemporary, FolderSyncReportsAMissingFolder) {
+    ScratchDir dir;
+    EXPECT_FALSE(osSyncFolder(dir.file("any").c_str()));
+    EXPECT_TRUE(osSyncFolder((dir.path() + "/no-such-folder/x").c_str()));
 }
