@@ -65,6 +65,13 @@ void handle_result(int32_t result);
 void set_board(const char* fen);
 void set_white();
 void set_black();
+// Play goes on: a side change that "white" or "black" left standing starts
+// the game record afresh from the position on the board; one undone by the
+// other command has changed nothing.
+void settle_side_to_move();
+// A side change is held: the interface may still flip back, so nothing that
+// plays on the board (pondering) starts by itself.
+bool side_change_held();
 int32_t set_variant(int32_t variant);
 void undo_move();
 void remove_moves();

@@ -41,6 +41,8 @@ void play_received_move(const CommandEntry& entry)
         print_error(coord_move_text(move), "Move not found");
         return;
     }
+    // The root moves are generated again in the same order: index holds.
+    settle_side_to_move();
     if (hply >= max_game_plies) {
         print_error(coord_move_text(move), "Game too long");
         return;
@@ -65,6 +67,7 @@ int32_t play_user_move(EngineMove move, const char* text)
         print_illegal_move(coord_move_text(move), "Move not found");
         return 0;
     }
+    settle_side_to_move();
     if (hply >= max_game_plies) {
         print_illegal_move(coord_move_text(move), "Game too long");
         return 0;
@@ -81,6 +84,7 @@ int32_t play_user_move(EngineMove move, const char* text)
 void handle_result(int32_t result)
 {
     if (result >= result_white_wins && result <= result_black_wins && !game_over) {
+        settle_side_to_move();
         record_finished_game(result);
         game_over = 1;
     }
@@ -98,19 +102,48 @@ void set_board(const char* fen)
 
 namespace {
 
-// A side change outside a move: nothing the old side to move could take en
-// passant survives it, and everything derived from the side is made again.
-// No move led to the new position, so the game record starts again from it,
-// as after edit mode: a takeback, a saved game or the pass over a finished
-// game would otherwise replay the old moves with the wrong side to move.
+// A side command changes the side to move outside a move. Interfaces of the
+// first protocol send "white" and "black" in mid-game and flip back before
+// play goes on ("white", "time", "otim", "black", "go"), so the change is
+// held: the record, the en-passant right and the repetition history stay as
+// they were, and a flip back restores the position exactly. Only when play
+// goes on with the side still changed does the record start afresh from the
+// position on the board, as after edit mode: a takeback, a saved game or the
+// pass over a finished game would otherwise replay the old moves with the
+// wrong side to move.
+struct HeldSideChange {
+    bool held = false;
+    int32_t side = 0;        // the side the record leaves to move
+    int32_t ep_square = -1;  // its en-passant square
+    int32_t hply = 0;
+    uint64_t key = 0;        // the position's key while the change is held
+};
+HeldSideChange side_change;
+
+// Whether the board is still the one the change was made on: a set-up,
+// edit mode, a test suite or the benchmark may have replaced it since.
+bool side_change_holds()
+{
+    return side_change.held && hply == side_change.hply && hash_key == side_change.key;
+}
+
 void change_side_to_move(int32_t new_side)
 {
-    if (new_side != side)
-        hply = 0;
+    if (new_side != side) {
+        if (side_change_holds() && new_side == side_change.side) {
+            ep_square = side_change.ep_square;
+            side_change.held = false;
+        } else {
+            side_change = HeldSideChange{true, side, ep_square, hply, 0};
+            // The old side's en-passant right is no right of the new side.
+            ep_square = -1;
+        }
+    }
     side = new_side;
     xside = -new_side;
-    ep_square = -1;
     compute_keys();
+    if (side_change.held && new_side != side_change.side)
+        side_change.key = hash_key;
     in_check = king_attacked(side);
     position_valid = position_playable() ? 1 : 0;
     refresh_root();
@@ -118,6 +151,20 @@ void change_side_to_move(int32_t new_side)
 }
 
 } // namespace
+
+bool side_change_held()
+{
+    return side_change_holds() && side != side_change.side;
+}
+
+void settle_side_to_move()
+{
+    if (side_change_held()) {
+        hply = 0;
+        refresh_root();
+    }
+    side_change.held = false;
+}
 
 void set_white()
 {
@@ -151,6 +198,7 @@ int32_t set_variant(int32_t variant)
 // passed to the book and the learning table again when it ends once more.
 void undo_move()
 {
+    settle_side_to_move();
     if (hply > 0) {
         ply = 1;
         takeback();
@@ -164,6 +212,7 @@ void undo_move()
 
 void remove_moves()
 {
+    settle_side_to_move();
     if (hply >= 2) {
         ply = 2;
         takeback();

@@ -12,7 +12,6 @@
 #include "engine/search/time_control.h"
 #include "engine/search/tt.h"
 
-#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -357,6 +356,8 @@ void fritz_ponder(const CommandEntry& entry)
     print_out(out_log, 1, 0, "Responding to command: ponder\n");
     print_out(out_log, 1, 1, "Start Pondering\n");
     pondering_move = static_cast<EngineMove>(entry.move);
+    if (position_valid && entry.arg[0] == 0)
+        settle_side_to_move();
     if (position_valid && entry.arg[0] == 0 && hply < max_game_plies && makemove(pondering_move)) {
         ply = 0;
         engine_state = state_ponder;
@@ -410,9 +411,9 @@ int handle_fritz(CommandEntry& entry)
         apply_clock_command(entry);
         break;
     case cmd_time:
-        time_left = static_cast<int64_t>(entry.arg[0]) * 10 - 3000;
-        if (moves_to_go != 0)
-            time_left -= static_cast<int64_t>(std::floor(static_cast<double>(time_left / moves_to_go) * 0.05));
+        // The interface's clock already holds a period that has begun:
+        // the allotment must not add it a second time.
+        time_update(entry.arg[0]);
         break;
     case cmd_usermove:
         play_received_move(entry);

@@ -92,6 +92,7 @@ void main_loop()
     for (;;) {
         if (engine_state == state_idle) {
             if (side == computer_side && !game_over) {
+                settle_side_to_move();
                 if (!searchable()) {
                     if (!refuse_invalid_position("go"))
                         check_game_end();
@@ -104,7 +105,8 @@ void main_loop()
                 tt_hits = tt_probes = 0;
                 own_move = 1;
                 tt_age = (tt_age + 1) % 256;
-            } else if (ponder && side == -computer_side && ponder_allowed && !game_over && searchable()) {
+            } else if (ponder && side == -computer_side && ponder_allowed && !game_over && searchable() &&
+                       !side_change_held()) {
                 max_depth = 64;
                 tt_hits = tt_probes = 0;
                 tt_age = (tt_age + 1) % 256;
@@ -121,6 +123,7 @@ void main_loop()
                 open_deadlines(now_ms());
             }
         } else if (engine_state == state_analyze) {
+            settle_side_to_move();
             max_depth = 64;
             tt_hits = tt_probes = 0;
             open_deadlines(now_ms());

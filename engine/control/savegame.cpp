@@ -22,6 +22,7 @@ void save_game(const char* name)
         print_out(out_console, 1, 0, "Could not open file %s\n\n", name);
         return;
     }
+    settle_side_to_move();
     static EngineMove moves[game_stack_size];
     const int32_t count = unwind_game(moves);
     const std::string first = board_to_fen();

@@ -46,15 +46,17 @@ static int64_t floor_ms(double v)
     return static_cast<int64_t>(std::floor(v));
 }
 
-// The shortest time a move is given. A clock that holds less than about
-// twice the increment leaves the steps of the allotment with a negative
-// time, which would play at once; nor is a move given more than the clock
-// holds.
+// The shortest time a move is given when the clock can afford it. A clock
+// that holds less than about twice the increment leaves the steps of the
+// allotment with a negative time, which would play at once; but a clock
+// that has used up its reserve (or nearly) must not be given the floor
+// either: no deadline ever lies beyond what the clock holds after the
+// reserve, and an empty clock moves at the first time check.
 constexpr int64_t min_move_ms = 100;
 
 static void keep_within_clock(int64_t& deadline, int64_t least, int64_t clock_ms)
 {
-    deadline = start_time + std::clamp(deadline - start_time, least, clock_ms);
+    deadline = start_time + std::clamp(deadline - start_time, std::min(least, clock_ms), clock_ms);
 }
 
 void allot_time()
@@ -112,8 +114,8 @@ void allot_time()
             nominal = floor_ms(nominal * 1.25);
     }
     nominal = floor_ms(std::min(static_cast<double>(nominal), 0.2 * remaining));
-    const int64_t clock_ms = std::max(time_left, min_move_ms);
-    nominal = std::clamp(nominal, min_move_ms, clock_ms);
+    const int64_t clock_ms = std::max<int64_t>(time_left, 0);
+    nominal = std::clamp(nominal, std::min(min_move_ms, clock_ms), clock_ms);
 
     int64_t correction = 0;
     if (opponent_time > 0 && (sudden_death || moves_to_go > 2)) {

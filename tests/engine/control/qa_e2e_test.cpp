@@ -168,6 +168,70 @@ TEST(QaGameFlow, ASideChangeStartsTheGameRecordAfresh)
               "\n1. d4 *\n\n");
 }
 
+// The first protocol's idiom "white", "time", "otim", "black", "go" (and
+// any other pair of side commands that leaves the side to move as it was)
+// changes nothing in the game: the record, the en-passant right and the
+// repetition history stay. A side change still standing when play goes on
+// starts the record afresh, as before.
+TEST(QaGameFlow, SideCommandsThatLeaveTheSideToMoveChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> commands;
+        const char* expected;  // a line that must come
+    } cases[] = {
+        {"flipped twice, the engine replies, three moves taken back",
+         {"new", "force", "e2e4", "e7e5", "g1f3", "white", "time 30000", "otim 30000", "black", "sd 4", "go",
+          "force", "undo", "undo", "undo", "e7e5", "d"},
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
+        {"the side already to move keeps the en-passant right",
+         {"new", "force", "e2e4", "a7a6", "e4e5", "d7d5", "white", "force", "e5d6", "d"},
+         "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq -"},
+        {"flipped and back, the en-passant right returns",
+         {"new", "force", "e2e4", "a7a6", "e4e5", "d7d5", "black", "white", "force", "e5d6", "d"},
+         "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq -"},
+        {"flipped and back, the repetition history stays",
+         {"new", "force", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "white", "black", "force", "f6g8"},
+         "1/2-1/2 {Zorva claims draw by repetition}"},
+        {"a change still standing at the next move starts the record afresh",
+         {"new", "force", "e2e4", "white", "black", "white", "force", "d2d4", "undo", "undo", "d"},
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workdir dir;
+        Engine engine(dir);
+        for (const std::string& command : c.commands) {
+            engine.send(command);
+            // The engine's reply comes before the interface goes on.
+            if (command == "go") {
+                ASSERT_TRUE(engine.wait_for_prefix("Computer's move: ")) << engine.raw();
+            }
+        }
+        EXPECT_TRUE(engine.wait_for_line(c.expected)) << engine.raw();
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+        EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "Move not found")) << engine.raw();
+    }
+}
+
+// A clock sent below zero once the flag has fallen is a clock with nothing
+// left: the next move comes at once instead of on the stale clock.
+TEST(QaClock, ANegativeClockIsEmpty)
+{
+    Workdir dir;
+    Engine engine(dir);
+    handshake(engine);
+    for (const char* c : {"new", "level 0 5 0", "post", "time -100", "otim -5", "go"})
+        engine.send(c);
+    EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "rror")) << engine.raw();
+    const std::string log = dir.read("zorva.log");
+    EXPECT_NE(log.find("Maximal move time             0\n"), std::string::npos) << log;
+}
+
 // Fritz mode: a position set up after a finished game is a game of its own
 // that the engine plays; and "quit" in edit mode ends only edit mode, the
 // commands after it are still read. The end-of-file line is logged only

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -82,8 +83,16 @@ TEST_F(TimeTest, AllotmentMatchesTheWorkedFigures)
         {"level 0 1 30, time 3000", 60, 0, 30, 3000, 0, 5000, 50, 250, "Nominal move time:          100\n"},
         {"level 0 1 100, time 6000", 60, 0, 100, 6000, 0, 5000, 50, 250, "Nominal move time:          100\n"},
         {"level 0 1 30, time 500", 60, 0, 30, 500, 0, 2000, 50, 250, "Nominal move time:          100\n"},
-        {"level 0 1 30, time 200", 60, 0, 30, 200, 0, 100, 50, 100, "Nominal move time:          100\n"},
+        // Two seconds on the clock, less than the reserve: nothing to spend.
+        {"level 0 1 30, time 200", 60, 0, 30, 200, 0, 0, 0, 0, "Nominal move time:            0\n"},
         {"level 40 1 30, time 2000", 60, 40, 30, 2000, 0, 5000, 0, 100, "Nominal move time:          100\n"},
+        // Sudden death near the flag: below the reserve the move comes at
+        // the first time check; just above it the floor fits the clock.
+        {"level 0 0:30 0, time 7", 30, 0, 0, 7, 1000, 0, 0, 0, "Nominal move time:            0\n"},
+        {"level 0 0:30 0, time 50", 30, 0, 0, 50, 1000, 0, 0, 0, "Maximal move time             0\n"},
+        {"level 0 0:30 0, time 300", 30, 0, 0, 300, 1000, 0, 0, 0, "Maximal move time             0\n"},
+        {"level 0 0:30 0, time 305", 30, 0, 0, 305, 1000, 50, 25, 50, "Nominal move time:           50\n"},
+        {"level 0 0:30 0, time 400", 30, 0, 0, 400, 1000, 1000, 50, 250, "Nominal move time:          100\n"},
     };
     for (const Allotment& c : cases) {
         SetUp();
@@ -94,6 +103,11 @@ TEST_F(TimeTest, AllotmentMatchesTheWorkedFigures)
             opponent_time = int64_t(c.otim_cs) * 10;
         time_go();
         const std::string out = allot();
+        // No deadline lies beyond what the clock holds after its reserve.
+        const int64_t clock = std::max<int64_t>(time_left, 0);
+        EXPECT_LE(easy_stop_time - start_time, clock) << c.name;
+        EXPECT_LE(min_stop_time - start_time, clock) << c.name;
+        EXPECT_LE(max_stop_time - start_time, clock) << c.name;
         EXPECT_EQ(easy_stop_time - start_time, c.easy) << c.name;
         EXPECT_EQ(min_stop_time - start_time, c.min) << c.name;
         EXPECT_EQ(max_stop_time - start_time, c.max) << c.name;
@@ -157,6 +171,34 @@ TEST_F(TimeTest, MoveTimeCommandGivesAboutHalfTheSeconds)
     EXPECT_EQ(easy_stop_time - start_time, 5000);
     EXPECT_NE(out.find("Maximal move time          2500\n"), std::string::npos) << out;
     EXPECT_EQ(max_depth, 64);
+}
+
+// "level 2 0:10 0" after two own moves: the clock the interface sends holds
+// the new period already, in fritz mode as in xboard mode.
+TEST_F(TimeTest, AClockSentAtAPeriodBoundaryIsNotGivenThePeriodAgain)
+{
+    for (const int32_t mode : {proto_xboard, proto_fritz}) {
+        SetUp();
+        const uint32_t p = period(10, 2, 0);
+        time_set_control(p, p, p);
+        time_go();
+        moves_to_go -= 2;
+        hply = 4;
+        CommandEntry entry{};
+        entry.code = cmd_time;
+        entry.arg[0] = 1400;
+        push_command(entry);
+        protocol_mode = mode;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mode == proto_fritz ? handle_fritz(entry) : handle_xboard(entry), 1);
+        testing::internal::GetCapturedStdout();
+        protocol_mode = proto_console;
+        const std::string out = allot();
+        // 14 s less the 3 s reserve and a twentieth of a move's share.
+        EXPECT_NE(out.find("Time Remaining:           10725\n"), std::string::npos) << mode << "\n" << out;
+        EXPECT_EQ(max_stop_time - start_time, 5362) << mode;
+        hply = 0;
+    }
 }
 
 TEST_F(TimeTest, FixedDepthHasNoDeadlineAndPrintsNothing)
