@@ -132,6 +132,13 @@ TEST_F(DatabaseTest, GamesFromShortFENTagsReadBackMoveForMove) {
             EXPECT_TRUE(importFailed);
             EXPECT_EQ(imported.GetNrGames(), 0);
             EXPECT_EQ(importSaid.find("imported"), std::string::npos) << importSaid;
+            Game direct;
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(direct.NewFEN(c.fen));
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            EXPECT_STREQ(direct.PosFEN(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
             continue;
         }
         ASSERT_FALSE(refused);
