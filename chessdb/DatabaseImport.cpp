@@ -85,9 +85,12 @@ bool Database::ImportPGN(const char* fileName) {
         std::fflush(stdout);
         return false;
     };
-    if (temp.EachLiveGame(at, store))
+    // A game the temporary set cannot give back is not in this database: the
+    // import has failed, whatever it could store beside it.
+    int unreadable = 0;
+    if (temp.EachLiveGame(at, store, &unreadable) || unreadable > 0)
         return fail();
-    std::printf("%u %s.\n", temp.nrGames, dbMessage(5));
+    std::printf("%d %s.\n", stored, dbMessage(5));
     std::fflush(stdout);
     temp.DeleteDB();
     return EndBulk() || Flush();

@@ -6,6 +6,15 @@ namespace {
 
 const char* const standardStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
+// A record keeps a start as its FEN text and numbers the moves in that
+// start's move list, so a start the text does not give back (one without
+// kings, which only a text without its side field sets up) cannot be kept.
+bool readsBackAsItself(const Position& start) {
+    const std::string fen = start.GetFEN();
+    Position again;
+    return !again.SetFEN(fen.c_str()) && again == start;
+}
+
 } // namespace
 
 Game::Game()
@@ -75,7 +84,7 @@ bool Game::NewFEN(const char* fen) {
     ResetGame();
     // A refused text leaves the ordinary start rather than whatever the
     // position held before.
-    if (position.SetFEN(fen)) {
+    if (position.SetFEN(fen) || !readsBackAsItself(position)) {
         New();
         return true;
     }
@@ -114,7 +123,7 @@ bool Game::NewSFEN(const char* backRank) {
 
 bool Game::SetStartingFEN(const char* fen) {
     Position start;
-    if (start.SetFEN(fen))
+    if (start.SetFEN(fen) || !readsBackAsItself(start))
         return true;
     position = start;
     current = nullptr;

@@ -118,9 +118,26 @@ bool Game::PGNRead(std::FILE* f, int& line) {
     std::vector<GameNode*> savedNodes;
     std::string text;
 
+    // Wherever a game ends, one of fewer than three moves is too short to
+    // keep: it is dropped and reading goes on into the next game, so that
+    // a game read is also read back from what is written for it.
+    const auto tooShort = [this] { return NrMoves() <= 1; };
+    const auto dropGame = [&] {
+        tagSeen = resultSeen = movesSeen = false;
+        savedPositions.clear();
+        savedNodes.clear();
+        if (New()) {
+            resetFailed(line);
+            return true;
+        }
+        return false;
+    };
+
     for (;;) {
         int c = std::getc(f);
         if (c == EOF) {
+            if (resultSeen && tooShort())
+                return dropGame();
             if (resultSeen || !tagSeen)
                 return false;
             error(4);
@@ -132,25 +149,23 @@ bool Game::PGNRead(std::FILE* f, int& line) {
             ++line;
             if (!resultSeen)
                 continue;
-            if (NrMoves() > 1)
+            if (!tooShort())
                 return false;
-            // Too short to keep: read on into the next game.
-            tagSeen = resultSeen = movesSeen = false;
-            savedPositions.clear();
-            savedNodes.clear();
-            if (New()) {
-                resetFailed(line);
+            if (dropGame())
                 return true;
-            }
             continue;
         }
         if (c == '[') {
-            // A game without its result token ends where the next game's
-            // tags begin; read on, it would take that game's tags and moves
-            // for its own.
-            if (movesSeen && !resultSeen) {
-                std::ungetc(c, f);
-                return false;
+            // A game whose moves or result are read ends where the next
+            // game's tags begin; read on, it would take that game's tags and
+            // moves for its own.
+            if (movesSeen || resultSeen) {
+                if (!tooShort()) {
+                    std::ungetc(c, f);
+                    return false;
+                }
+                if (dropGame())
+                    return true;
             }
             tagSeen = true;
             while ((c = std::getc(f)) == ' ') {

@@ -58,6 +58,26 @@ int pieceCode(char c) {
     }
 }
 
+// The rook that K, Q, k or q names: the first rook of the side from the
+// corner inward, over six squares; -1 when there is none or the king stands
+// before it (kingFirst then tells which).
+int rookFromCorner(const int32_t* board, int right, bool& kingFirst) {
+    const bool white = right < 2;
+    const bool hSide = right % 2 == 1;
+    const int king = white ? 3 : 11;
+    const int rook = white ? 6 : 14;
+    kingFirst = false;
+    for (int k = 0, sq = cornerRook[right]; k < 6; ++k, sq += hSide ? -1 : 1) {
+        if (board[sq] == king) {
+            kingFirst = true;
+            return -1;
+        }
+        if (board[sq] == rook)
+            return sq;
+    }
+    return -1;
+}
+
 void writeBackRank(char* out, uint32_t mask, const char* order, bool white) {
     int next = 0;
     for (int file = 0; file < 8; ++file) {
@@ -305,16 +325,44 @@ bool Position::ParseFEN(const char* fen) {
             ++p;
     }
 
+    // A text that ends before its castling field gets the rights its kings
+    // and rooks allow, as K, Q, k and q would: what is stored of a game's
+    // start is the written text, which must give the same move list again.
+    auto rightsFromRooks = [this] {
+        for (int right = 0; right < 4; ++right) {
+            bool kingFirst;
+            const int rook = rookFromCorner(board, right, kingFirst);
+            castling[right] = rook >= 0;
+            castleRook[right] = rook >= 0 ? rook : cornerRook[right];
+        }
+    };
+    // A king off its first rank can never castle, and the rook letters of
+    // its rights could not tell the A side from the H side when read back.
+    auto dropRightsOfKingsAway = [this](bool named) {
+        for (int a = WhiteASide; a <= BlackASide; a += 2) {
+            const bool white = a == WhiteASide;
+            const int king = white ? whiteKing : blackKing;
+            const bool home = white ? king >= 56 && king <= 63 : king >= 0 && king <= 7;
+            if (home || !(castling[a] || castling[a + 1]))
+                continue;
+            if (named)
+                std::cout << "WARNING: Castling for " << (white ? "white" : "black")
+                          << " specified, but the king is not on its first rank" << std::endl;
+            for (int right = a; right <= a + 1; ++right) {
+                castling[right] = false;
+                castleRook[right] = cornerRook[right];
+            }
+        }
+    };
+
     enPassant = -1;
     halfmove = 0;
     if (!*p) {
         std::cout << "WARNING: premature end of FEN string: No side to move specified"
                   << std::endl;
         side = 0;
-        for (int i = 0; i < 4; ++i) {
-            castling[i] = true;
-            castleRook[i] = cornerRook[i];
-        }
+        rightsFromRooks();
+        dropRightsOfKingsAway(false);
         return false;
     }
     side = (*p == 'w' || *p == 'W') ? 0 : 1;
@@ -329,10 +377,13 @@ bool Position::ParseFEN(const char* fen) {
     }
 
     ++p;
+    const bool noField = !*p;
     for (int i = 0; i < 4; ++i) {
-        castling[i] = !*p;
+        castling[i] = false;
         castleRook[i] = cornerRook[i];
     }
+    if (noField)
+        rightsFromRooks();
     if (*p == ' ')
         ++p;
     bool fieldCut = false;
@@ -344,22 +395,15 @@ bool Position::ParseFEN(const char* fen) {
             const bool white = c == 'K' || c == 'Q';
             const bool hSide = c == 'K' || c == 'k';
             const int right = (white ? 0 : 2) + (hSide ? 1 : 0);
-            const int start = cornerRook[right];
-            const int step = hSide ? -1 : 1;
-            const int king = white ? 3 : 11;
-            const int rook = white ? 6 : 14;
-            for (int k = 0, sq = start; k < 6; ++k, sq += step) {
-                if (board[sq] == king) {
-                    std::cout << "WARNING: " << (hSide ? "H" : "A") << "-side castling for "
-                              << (white ? "white" : "black")
-                              << " specified, but no rook found" << std::endl;
-                    break;
-                }
-                if (board[sq] == rook) {
-                    castling[right] = true;
-                    castleRook[right] = sq;
-                    break;
-                }
+            bool kingFirst;
+            const int rook = rookFromCorner(board, right, kingFirst);
+            if (kingFirst)
+                std::cout << "WARNING: " << (hSide ? "H" : "A") << "-side castling for "
+                          << (white ? "white" : "black") << " specified, but no rook found"
+                          << std::endl;
+            if (rook >= 0) {
+                castling[right] = true;
+                castleRook[right] = rook;
             }
         } else if (isLetter(c)) {
             const bool white = c >= 'A' && c <= 'Z';
@@ -378,6 +422,7 @@ bool Position::ParseFEN(const char* fen) {
             castleRook[right] = sq;
         }
     }
+    dropRightsOfKingsAway(!noField);
     if (!*p) {
         std::cout << "WARNING: Premature end of FEN string: No castling flags" << std::endl;
         return false;

@@ -9,6 +9,7 @@
 #include "chessdb/Database.h"
 #include "chessdb/Filter.h"
 #include "database_fixture.h"
+#include "pgn_text.h"
 #include "scratch.h"
 
 namespace {
@@ -66,6 +67,114 @@ TEST_F(DatabaseTest, FilesOfANewDatabaseAndOfOneStoredGame) {
         EXPECT_EQ((Bytes{fpi.begin() + 24 + 7 * i, fpi.begin() + 27 + 7 * i}), (Bytes{1, 0, 0})) << i;
         if (i < 3)
             pos.PlayMove(Move(std::vector<const char*>{"e2e4", "e7e5", "g1f3"}[static_cast<std::size_t>(i)]), pm);
+    }
+}
+
+namespace {
+
+// The main line in standard notation; the game is left at its start.
+std::vector<std::string> sanLine(Game& game) {
+    std::vector<std::string> moves;
+    game.TakebackAll();
+    while (!game.PlayMove())
+        moves.push_back(game.CurrentNode()->MainMove()->SAN());
+    game.TakebackAll();
+    return moves;
+}
+
+}  // namespace
+
+// Games whose FEN tag lacks a field, or names rights the board does not
+// allow, come back from a database as they were read: saved and fetched, and
+// imported. A start that no record can give back is refused when it is read.
+TEST_F(DatabaseTest, GamesFromShortFENTagsReadBackMoveForMove) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        std::vector<std::string> moves;  // empty: the tag is refused
+    };
+    const Case cases[] = {
+        {"r5rk/ppq2p2/2pb1P1B/3n4/3P4/2PB3P/PP1QNP2/1K6", "1. Bg7+ Rxg7 2. Qh6 Rh7 3. Qxh7# *",
+         {"Bg7", "Rxg7", "Qh6", "Rh7", "Qxh7"}},
+        {"4k3/8/8/8/8/8/8/4K3", "1. Kd2 Kd7 2. Kc3 Kc6 *", {"Kd2", "Kd7", "Kc3", "Kc6"}},
+        {"7k/8/8/8/8/8/8/1K6 w", "1. Kc2 Kg8 2. Kd3 Kf7 *", {"Kc2", "Kg8", "Kd3", "Kf7"}},
+        {"r3k2r/8/8/8/8/8/8/4K3 b", "1... O-O 2. Kd2 Rfe8 3. Kd3 *", {"O-O", "Kd2", "Rfe8", "Kd3"}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w", "1. O-O O-O-O 2. Kg2 Kb8 *", {"O-O", "O-O-O", "Kg2", "Kb8"}},
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "1. Kd2 Kd7 2. Kc3 Kc6 *", {"Kd2", "Kd7", "Kc3", "Kc6"}},
+        {"4k3/8/8/8/8/8/4K3/1R5R w KQ - 0 1", "1. Kd2 Kd7 2. Rh7+ Ke6 *", {"Kd2", "Kd7", "Rh7", "Ke6"}},
+        {"8/4p3/8/8/8/8/4P3/8", "1. e3 e6 2. e4 e5 *", {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::string pgn = std::string("[Event \"fen\"]\n[SetUp \"1\"]\n[FEN \"") + c.fen + "\"]\n\n" +
+                                c.text + "\n\n";
+        Game read;
+        std::FILE* f = streamOf(pgn);
+        int line = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool refused = read.PGNRead(f, line);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        std::fclose(f);
+        const std::string pgnFile = dir.file("game" + std::to_string(++n) + ".pgn");
+        writeText(pgnFile, pgn);
+        Database imported;
+        ASSERT_FALSE(imported.Create(base(("imported" + std::to_string(n)).c_str()).c_str(), true, false));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool importFailed = imported.ImportPGN(pgnFile.c_str());
+        const std::string importSaid = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        if (c.moves.empty()) {
+            EXPECT_TRUE(refused);
+            EXPECT_TRUE(importFailed);
+            EXPECT_EQ(imported.GetNrGames(), 0);
+            EXPECT_EQ(importSaid.find("imported"), std::string::npos) << importSaid;
+            Game direct;
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(direct.NewFEN(c.fen));
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            EXPECT_STREQ(direct.PosFEN(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+            continue;
+        }
+        ASSERT_FALSE(refused);
+        ASSERT_EQ(sanLine(read), c.moves);
+        const std::string start = read.PosFEN();
+
+        Database saved;
+        ASSERT_FALSE(saved.Create(base(("saved" + std::to_string(n)).c_str()).c_str(), true, false));
+        ASSERT_FALSE(saved.Save(read));
+        int flags = -1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Game* fetched = saved.Get(1, flags);
+        testing::internal::GetCapturedStdout();
+        const std::string fetchSaid = testing::internal::GetCapturedStderr();
+        ASSERT_NE(fetched, nullptr) << fetchSaid;
+        EXPECT_EQ(sanLine(*fetched), c.moves);
+        EXPECT_EQ(fetched->PosFEN(), start);
+        EXPECT_TRUE(*fetched == read);
+        // The index holds the start as it was stored.
+        ASSERT_FALSE(saved.StartPositionSearch(fetched->GetPosition()));
+        EXPECT_EQ(saved.FindPositionNextGame(), 1);
+        delete fetched;
+
+        EXPECT_FALSE(importFailed) << importSaid;
+        EXPECT_NE(importSaid.find("1 games imported.\n"), std::string::npos) << importSaid;
+        ASSERT_EQ(imported.GetNrGames(), 1);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        fetched = imported.Get(1, flags);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(fetched, nullptr);
+        EXPECT_EQ(sanLine(*fetched), c.moves);
+        EXPECT_EQ(fetched->PosFEN(), start);
+        delete fetched;
     }
 }
 

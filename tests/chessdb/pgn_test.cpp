@@ -178,6 +178,43 @@ TEST(PGN, GamesEndAtTheNextTagsAndWrittenGamesReadBack)
     EXPECT_EQ(back.games, odd.games);
 }
 
+// A game of one or two moves is too short to keep wherever it ends: at a
+// line end after its result, at the next game's tags, or at the end of the
+// file. What is read therefore reads back the same once written.
+TEST(PGN, ShortGamesAreDroppedWhereverTheyEnd)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> events; // of the games kept
+    };
+    const Case cases[] = {
+        {"[Event \"a\"]\n1. e4 e5\n[Event \"b\"]\n1. d4 d5 2. c4 *\n", {"b"}},
+        {"[Event \"a\"]\n1. e4 [Event \"b\"]\n1. d4 d5 2. c4 *\n", {"b"}},
+        {"[Event \"a\"]\n1. e4 e5 2. Nf3\n[Event \"b\"]\n1. d4 d5\n[Event \"c\"]\n1. c4 *\n", {"a"}},
+        {"[Event \"a\"]\n1. e4 e5 *", {}},
+        {"[Event \"a\"]\n1. e4 e5 2. Nf3 * [Event \"b\"]\n1. d4 d5 2. c4 1-0 [Event \"c\"] 1. e4 *\n",
+         {"a", "b"}},
+        {"[Event \"a\"]\n1. e4 e5 2. Nf3 *", {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ReadResult read = readAll(c.text);
+        ASSERT_FALSE(read.failed) << read.output;
+        EXPECT_EQ(read.games.size(), c.events.size());
+        if (read.games.size() != c.events.size())
+            continue;
+        std::string written;
+        for (std::size_t i = 0; i < read.games.size(); ++i) {
+            EXPECT_EQ(read.games[i].rfind("[Event \"" + c.events[i] + "\"]\n", 0), 0u) << read.games[i];
+            written += read.games[i];
+        }
+        const ReadResult again = readAll(written);
+        ASSERT_FALSE(again.failed) << again.output;
+        EXPECT_EQ(again.games, read.games);
+    }
+}
+
 TEST(PGN, WrittenLayout)
 {
     Game game;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "chessdb/Position.h"
 
@@ -181,8 +183,8 @@ TEST(Position, DoubtfulFieldsAreReadSafely)
 
 TEST(Position, TruncatedFENStillGivesAUsablePosition)
 {
-    // Without a side field: White to move with all four rights, and no test
-    // for kings, so the rest of the library must cope with none.
+    // Without a side field: White to move with the rights the rooks allow,
+    // and no test for kings, so the rest of the library must cope with none.
     Position cut;
     EXPECT_FALSE(cut.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R"));
     EXPECT_EQ(fenOf(cut), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
@@ -190,7 +192,7 @@ TEST(Position, TruncatedFENStillGivesAUsablePosition)
 
     Position kingless;
     EXPECT_FALSE(kingless.SetFEN("8/8/8/8/8/8/8/R7"));
-    EXPECT_EQ(fenOf(kingless), "8/8/8/8/8/8/8/R7 w KQkq -");
+    EXPECT_EQ(fenOf(kingless), "8/8/8/8/8/8/8/R7 w - -");
     PlayedMove pm;
     EXPECT_EQ(kingless.PlayMove(Move("a1a2"), pm), 1);
     EXPECT_EQ(kingless.NrLegalMoves(), 0);
@@ -200,6 +202,148 @@ TEST(Position, TruncatedFENStillGivesAUsablePosition)
     Position noEp;
     EXPECT_FALSE(noEp.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R b KQkq"));
     EXPECT_EQ(fenOf(noEp), "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -");
+}
+
+// Each generated move by its number, as a stored game numbers its moves: the
+// coordinates, or "-" for a number the position refuses.
+std::vector<std::string> numberedMoves(const Position& pos)
+{
+    Position copy(pos);
+    std::vector<std::string> out;
+    const int n = copy.NrMoves();
+    for (int i = 1; i <= n; ++i) {
+        Position p(copy);
+        PlayedMove pm;
+        if (p.PlayMove(i, pm) != i) {
+            out.push_back("-");
+            continue;
+        }
+        std::string text = squareStr(pm.From());
+        out.push_back(text + squareStr(pm.To()));
+    }
+    return out;
+}
+
+// What a stored game keeps of its start is the FEN text, so that text must
+// give the same position with the same numbered moves.
+void expectReadsBackAsItself(const Position& pos, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    const std::string fen = pos.GetFEN();
+    Position again;
+    testing::internal::CaptureStdout();
+    const bool refused = again.SetFEN(fen.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(refused) << fen;
+    EXPECT_TRUE(again == pos) << fen << " read back as " << again.GetFEN();
+    EXPECT_EQ(numberedMoves(again), numberedMoves(pos)) << fen;
+}
+
+// A text without its side or castling field takes the rights its kings and
+// rooks allow, as the written text does when it is read back; and no right
+// is kept for a king off its first rank, whose written rook letters would
+// come back on the other side.
+TEST(Position, FENsWithFieldsMissingReadBackAsThemselves)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"r5rk/ppq2p2/2pb1P1B/3n4/3P4/2PB3P/PP1QNP2/1K6",
+         "r5rk/ppq2p2/2pb1P1B/3n4/3P4/2PB3P/PP1QNP2/1K6 w q -"},
+        {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},
+        {"7k/8/8/8/8/8/8/1K6 w", "7k/8/8/8/8/8/8/1K6 w - -"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -"},
+        {"4k2r/8/8/8/8/8/8/R3K3 w", "4k2r/8/8/8/8/8/8/R3K3 w Qk -"},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 b", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 b GBgb -"},
+        {"2r5/8/1K6/k7/8/8/8/8 b", "2r5/8/1K6/k7/8/8/8/8 b - -"},
+        {"1r6/8/8/1k6/8/8/8/K6R", "1r6/8/8/1k6/8/8/8/K6R w K -"},
+        // Rights the rooks or the kings do not allow, though the field names them.
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -"},
+        {"4k3/8/8/8/8/8/4K3/1R5R w KQ - 0 1", "4k3/8/8/8/8/8/4K3/1R5R w - -"},
+        {"2r2r2/4k3/8/8/8/8/8/4K3 b kq - 0 1", "2r2r2/4k3/8/8/8/8/8/4K3 b - -"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -"},
+    };
+    for (const Case& c : cases) {
+        Position pos;
+        testing::internal::CaptureStdout();
+        const bool refused = pos.SetFEN(c.in);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(refused) << c.in;
+        EXPECT_EQ(fenOf(pos), c.out) << c.in;
+        expectReadsBackAsItself(pos, c.in);
+    }
+
+    // Kings and rooks scattered over the board and their first ranks, with
+    // every form of the castling field or none.
+    std::mt19937 rng(40);
+    int tried = 0;
+    for (int round = 0; round < 2000; ++round) {
+        char board[64] = {};
+        auto place = [&](char piece, bool firstRank) {
+            for (;;) {
+                const int rank = firstRank ? (piece >= 'a' ? 0 : 7) : static_cast<int>(rng() % 8);
+                const int sq = rank * 8 + static_cast<int>(rng() % 8);
+                if (!board[sq]) {
+                    board[sq] = piece;
+                    return;
+                }
+            }
+        };
+        place('K', rng() % 4 != 0);
+        place('k', rng() % 4 != 0);
+        for (int i = static_cast<int>(rng() % 3); i > 0; --i)
+            place('R', rng() % 4 != 0);
+        for (int i = static_cast<int>(rng() % 3); i > 0; --i)
+            place('r', rng() % 4 != 0);
+        std::string fen;
+        for (int rank = 0; rank < 8; ++rank) {
+            int empty = 0;
+            for (int file = 0; file < 8; ++file) {
+                const char c = board[rank * 8 + file];
+                if (!c) {
+                    ++empty;
+                    continue;
+                }
+                if (empty)
+                    fen += static_cast<char>('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty)
+                fen += static_cast<char>('0' + empty);
+            if (rank < 7)
+                fen += '/';
+        }
+        const unsigned form = rng() % 4;
+        if (form > 0)
+            fen += rng() % 2 ? " w" : " b";
+        if (form > 1) {
+            const char* const letters = form == 2 ? "KQkq" : "ABCDEFGHabcdefgh";
+            std::string field;
+            for (int i = static_cast<int>(rng() % 4); i > 0; --i)
+                field += letters[rng() % std::string(letters).size()];
+            fen += ' ';
+            fen += field.empty() ? std::string("-") : field;
+            fen += " -";
+        }
+        Position pos;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool refused = pos.SetFEN(fen.c_str());
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        if (refused)
+            continue;
+        ++tried;
+        expectReadsBackAsItself(pos, fen);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(tried, 1500);
 }
 
 TEST(Position, ConstructorsAndCopies)
