@@ -3,7 +3,7 @@
 # checks the games: no illegal move, no protocol error, no loss on time.
 # Not part of CI. Needs: xboard, xvfb, fairymax
 #   (apt-get install -y xboard xvfb fairymax)
-# Usage: scripts/play-xboard.sh [program] [games] [minutes per game]
+# Usage: scripts/play-xboard.sh [program] [games] [minutes per game, or m:ss]
 set -u
 export PATH="$PATH:/usr/games"
 
@@ -23,8 +23,12 @@ cp "$program" "$work/zorva"
 printf 'learning 0\n' > "$work/zorva.ini"
 echo "working in $work"
 
-# One minute per game per side: "-tc $minutes -inc 0" sends "level 0 $minutes 0".
-timeout $(( games * minutes * 2 * 60 + 300 )) xvfb-run -a xboard \
+# "-tc $minutes -inc 0" sends "level 0 $minutes 0"; 0:30 is half a minute.
+case "$minutes" in
+    *:*) seconds=$(( 10#${minutes%%:*} * 60 + 10#${minutes#*:} )) ;;
+    *) seconds=$(( minutes * 60 )) ;;
+esac
+timeout $(( games * seconds * 2 + 300 )) xvfb-run -a xboard \
     -fcp ./zorva -fd "$work" -fn Zorva \
     -scp "$fairymax" -sd "$work" \
     -tc "$minutes" -inc 0 -mg "$games" \

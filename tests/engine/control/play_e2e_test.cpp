@@ -359,17 +359,23 @@ TEST(PlayCommands, SideChangesKeepThePositionSound)
     EXPECT_TRUE(engine.wait_for_prefix("move ")) << engine.raw();
     quit_cleanly(engine);
 
-    // The en-passant square goes with the side that could use it.
+    // The en-passant square goes with the side that could use it: White
+    // to move has none, and Black to move again has it back.
     Workdir console_dir;
     Engine console(console_dir);
     console.send("setboard rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     console.send("white");
-    console.send("black");
     console.send("d");
-    EXPECT_TRUE(console.wait_for_line("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq -")) << console.raw();
+    EXPECT_TRUE(console.wait_for_line("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq -")) << console.raw();
+    console.send("black");
+    console.send("force");
+    console.send("d");
+    EXPECT_TRUE(console.wait_for_line("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3")) << console.raw();
     console.send("d4e3");
-    EXPECT_TRUE(console.wait_for_line("d4e3 - Move not found")) << console.raw();
+    console.send("d");
+    EXPECT_TRUE(console.wait_for_line("rnbqkbnr/ppp1pppp/8/8/8/4p3/PPPP1PPP/RNBQKBNR w KQkq -")) << console.raw();
     quit_cleanly(console);
+    EXPECT_FALSE(engine_driver::any_line_contains(console.lines(), "Move not found")) << console.raw();
 }
 
 // The game stack keeps room for the deepest search line: a game that reaches
