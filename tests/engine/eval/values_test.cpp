@@ -70,7 +70,7 @@ TEST(Evaluate, ScoresFromTheSideToMoveWithTheClamps)
 // King and c5 against the king, every term worked out. Quick: 100 for the
 // pawn, + 100 / (8 - 3) for a pawn against no pieces, + 3 for a side without
 // minors, -12 for the isolated c-pawn, king squares -19 (a1) and, for Black,
-// -21 (h8) or 12 (d7). Full: the pawn's square 1 and free step 6; the king
+// -21 (h8) or 12 (d7). Full: the pawn's square 1 and a free pawn 6; the king
 // mobility -2 each unless a king has four flight squares or more (then 0);
 // the kings and c5 undefended (-2 + 1); the scaling of a pawn ending adds a
 // quarter of the pawn's 100 and 64 - 24 for the squares of the passers.
