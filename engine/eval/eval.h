@@ -155,9 +155,15 @@ int32_t eval_endgame_scaling(int32_t s);
 
 extern const int32_t king_danger[128];
 extern const int32_t king_square_defence[64];
-void eval_king_structure();      // rule A, both kings
-void eval_central_kings();       // rule B
-int32_t eval_king_safety();      // rules C to G, returns the weighted difference
+// The structure around both kings: the castling rights of a king in the
+// centre, the fianchetto and minor pieces of a king's wing, the h-file mate,
+// the defence of the king's square and the men that guard it.
+void eval_king_structure();
+// A king on the files c to f pays for standing in the centre.
+void eval_central_kings();
+// Attack indexes and king danger, kings on opposite wings and the king-zone
+// test; returns the weighted difference, White's less Black's.
+int32_t eval_king_safety();
 
 // ---- pawn structure and the pawn table (pawns.cpp) ----
 

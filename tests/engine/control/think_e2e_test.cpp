@@ -19,12 +19,16 @@ using engine_driver::Workdir;
 
 namespace {
 
-// The long searches below are given this many seconds; a reply that must
-// come because of a command, not because the search ran out of time, is
-// waited for a fifth of that at most (a quarter of it under the emulator,
-// whose waits are scaled).
-constexpr int long_search_s = 300;
-constexpr int before_the_search_ends_ms = long_search_s * 1000 / 5 / program_command::time_scale;
+// The long searches below get the most seconds "st" takes, so that the
+// engine stops them by itself only long after any wait of these tests ends:
+// a move or a stop seen within a wait came from a command. The tests that
+// stop such a search also read the log to make sure of it.
+constexpr int long_search_s = 32767;
+
+// The fritz-mode search has a level of 300 minutes, whose earliest stop (an
+// easy move) the engine puts at over 90 seconds; its replies are waited for
+// a minute (a quarter of it under the emulator, whose waits are scaled).
+constexpr int before_the_fritz_search_ends_ms = 60000 / program_command::time_scale;
 
 bool is_thinking_line(const std::string& line)
 {
@@ -69,18 +73,6 @@ void handshake(Engine& engine)
     ASSERT_TRUE(engine.wait_for_line("feature done=1"));
 }
 
-// The engine plays White from the start position with time for a long
-// search; returns once its thinking lines show that the search runs.
-void start_long_search(Engine& engine)
-{
-    handshake(engine);
-    engine.send("new");
-    engine.send("post");
-    engine.send("st " + std::to_string(long_search_s));
-    engine.send("go");
-    ASSERT_TRUE(engine.wait_for(is_thinking_line));
-}
-
 // Polls the log until it holds the text; the log writer flushes every line.
 bool log_shows(const Workdir& dir, const std::string& text, int timeout_ms = program_command::patience_ms)
 {
@@ -106,6 +98,60 @@ std::string log_value_after(const Workdir& dir, const std::string& marker)
     return log.substr(start, log.find('\n', start) - start);
 }
 
+// The engine plays White from the start position with time for a long
+// search; returns once its thinking lines show that the search runs. The
+// search's own stops log "Search ends: ..." (see expect_stopped_by), all but
+// the one at the maximal time: that one must come well after the longest
+// wait of the tests, the safety net of a wait for a line or an exit (twice
+// it leaves room for the time the search ran before the wait began).
+void start_long_search(const Workdir& dir, Engine& engine)
+{
+    handshake(engine);
+    engine.send("new");
+    engine.send("post");
+    engine.send("st " + std::to_string(long_search_s));
+    engine.send("go");
+    ASSERT_TRUE(engine.wait_for(is_thinking_line));
+    ASSERT_TRUE(log_shows(dir, "Maximal move time"));
+    const std::string maximal_ms = log_value_after(dir, "Maximal move time");
+    EXPECT_GT(std::atoll(maximal_ms.c_str()), 2LL * program_command::scaled_ms(program_command::patience_ms))
+        << maximal_ms;
+}
+
+// The log from the "go" that started a search up to the move it played
+// (`move_line` as standard output showed it); empty when the log holds no
+// such stretch. The log is written behind standard output, so it is waited
+// for.
+std::string log_of_the_search(const Workdir& dir, const std::string& move_line)
+{
+    if (!log_shows(dir, move_line + "\n"))
+        return "";
+    const std::string log = dir.read("zorva.log");
+    const size_t move = log.rfind(move_line + "\n");
+    const size_t go = log.rfind("Command received: go\n", move);
+    if (go == std::string::npos)
+        return "";
+    return log.substr(go, move - go);
+}
+
+// The search that played `move_line` stopped on the command: the command was
+// handled during the search, before its move, and the search gave no reason
+// of its own to stop ("Search ends: ..." is logged for every one of them but
+// the maximum time, which start_long_search put beyond the waits).
+void expect_stopped_by(const Workdir& dir, const std::string& move_line, const std::string& command)
+{
+    const std::string search = log_of_the_search(dir, move_line);
+    ASSERT_FALSE(search.empty()) << move_line;
+    // The commands and the stops, without the thinking lines between them.
+    std::string events;
+    std::istringstream lines(search);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Command received: ") != std::string::npos || line.find("Search ends:") != std::string::npos)
+            events += line + "\n";
+    EXPECT_NE(events.find("Command received: " + command + "\n"), std::string::npos) << events;
+    EXPECT_EQ(events.find("Search ends:"), std::string::npos) << events;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- thinking
@@ -114,13 +160,13 @@ TEST(Thinking, PingsWaitForTheMoveAndAreAnsweredInOrderAfterMoveNow)
 {
     Workdir dir;
     Engine engine(dir);
-    start_long_search(engine);
-    const auto start = std::chrono::steady_clock::now();
+    start_long_search(dir, engine);
     engine.send("ping 1");
     engine.send("ping 2");
     engine.send("?");
-    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(long_search_s / 5));
+    const auto move_line = engine.wait_for(is_move);
+    ASSERT_TRUE(move_line);
+    expect_stopped_by(dir, *move_line, "?");
     ASSERT_TRUE(engine.wait_for_line("pong 2"));
     const auto& lines = engine.lines();
     int move = -1;
@@ -139,14 +185,16 @@ TEST(Thinking, CommandsThatGoOnOrAreRefusedDuringTheSearch)
 {
     Workdir dir;
     Engine engine(dir);
-    start_long_search(engine);
+    start_long_search(dir, engine);
     engine.send("e7e5");
     engine.send("undo");
     engine.send("draw");
     engine.send("?");
     ASSERT_TRUE(engine.wait_for_line("Error (It is not your turn): e7e5"));
     ASSERT_TRUE(engine.wait_for_line("Error (Command not accepted during search):  "));
-    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
+    const auto move_line = engine.wait_for(is_move);
+    ASSERT_TRUE(move_line);
+    expect_stopped_by(dir, *move_line, "?");
     engine.send("ping 3");
     ASSERT_TRUE(engine.wait_for_line("pong 3"));
     EXPECT_EQ(count_moves(engine.lines()), 1);
@@ -158,9 +206,11 @@ TEST(Thinking, ForcePlaysTheFoundMoveAndLeavesForceMode)
 {
     Workdir dir;
     Engine engine(dir);
-    start_long_search(engine);
+    start_long_search(dir, engine);
     engine.send("force");
-    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
+    const auto move_line = engine.wait_for(is_move);
+    ASSERT_TRUE(move_line);
+    expect_stopped_by(dir, *move_line, "force");
     // In force mode the engine takes the reply and answers nothing.
     engine.send("e7e5");
     engine.send("ping 4");
@@ -178,11 +228,11 @@ TEST(Thinking, NewResultAndQuitStopWithoutAMove)
     for (const char* command : {"new", "result 1-0 {White wins}"}) {
         Workdir dir;
         Engine engine(dir);
-        start_long_search(engine);
+        start_long_search(dir, engine);
         engine.send("ping 5");
         engine.send(command);
         engine.send("ping 6");
-        ASSERT_TRUE(engine.wait_for_line("pong 6", before_the_search_ends_ms)) << command;
+        ASSERT_TRUE(engine.wait_for_line("pong 6")) << command;
         const int pong5 = find_line(engine.lines(), "pong 5");
         EXPECT_NE(pong5, -1) << command;
         EXPECT_LT(pong5, find_line(engine.lines(), "pong 6")) << command;
@@ -195,9 +245,9 @@ TEST(Thinking, NewResultAndQuitStopWithoutAMove)
     }
     Workdir dir;
     Engine engine(dir);
-    start_long_search(engine);
+    start_long_search(dir, engine);
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(before_the_search_ends_ms), 0);
+    EXPECT_EQ(engine.wait_exit(), 0);
     EXPECT_EQ(count_moves(engine.lines()), 0);
 }
 
@@ -215,12 +265,12 @@ TEST(Thinking, FritzModePlaysTheFoundMoveOnResultAndQuit)
     engine.send("ping 1");
     engine.send("result 1-0");
     ASSERT_TRUE(engine.wait_for_line("Error (Command not accepted during search):  "));
-    ASSERT_TRUE(engine.wait_for(is_move, before_the_search_ends_ms));
+    ASSERT_TRUE(engine.wait_for(is_move, before_the_fritz_search_ends_ms));
     engine.send("e7e5");
     engine.send("go");
     ASSERT_TRUE(engine.wait_for(is_thinking_line));
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(before_the_search_ends_ms), 0);
+    EXPECT_EQ(engine.wait_exit(before_the_fritz_search_ends_ms), 0);
     EXPECT_EQ(count_moves(engine.lines()), 2);
     EXPECT_EQ(find_line(engine.lines(), "pong 1"), -1);
 }

@@ -15,6 +15,14 @@ void prepare(const char* fen)
     fresh_full_evaluation();
 }
 
+// The passed-pawn score of fen, and of its flip, which must be its negation.
+void expect_passers(const char* fen, int expected)
+{
+    EXPECT_EQ(term_of(fen, eval_passed_pawns), expected) << fen;
+    const std::string flipped = flip_fen(fen);
+    EXPECT_EQ(term_of(flipped.c_str(), eval_passed_pawns), -expected) << flipped;
+}
+
 }  // namespace
 
 TEST(Scaling, BishopsRooksQueensAndMinors)
@@ -61,21 +69,23 @@ TEST(Scaling, BishopsRooksQueensAndMinors)
 
 TEST(KingStructure, CastlingRightsAndTheHFile)
 {
-    // The h-file mate pattern: rook and queen on the open h-file, h1 held
-    // by the king alone.
-    prepare("5k1r/5pp1/8/8/7q/8/5PP1/6K1 w - - 0 1");
-    white_king_safety = 0;
-    eval_king_structure();
-    EXPECT_EQ(white_king_safety, -450);
-    // A king on e1 that has lost both castling rights.
-    prepare("r3k3/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K3 w - - 0 1");
-    white_king_safety = 0;
-    eval_king_structure();
-    EXPECT_EQ(white_king_safety, -18);
-    prepare("r3k3/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K3 w Q - 0 1");
-    white_king_safety = 0;
-    eval_king_structure();
-    EXPECT_EQ(white_king_safety, 0);
+    struct Case {
+        const char* fen;
+        int safety;
+    } cases[] = {
+        // The h-file mate pattern: rook and queen on the open h-file, h1 held
+        // by the king alone.
+        {"5k1r/5pp1/8/8/7q/8/5PP1/6K1 w - - 0 1", -450},
+        // A king on e1 that has lost both castling rights, and one that keeps one.
+        {"r3k3/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K3 w - - 0 1", -18},
+        {"r3k3/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K3 w Q - 0 1", 0},
+    };
+    for (const Case& c : cases) {
+        prepare(c.fen);
+        white_king_safety = 0;
+        eval_king_structure();
+        EXPECT_EQ(white_king_safety, c.safety) << c.fen;
+    }
 }
 
 // The king's square costs defence points in full while the opponent is in
@@ -120,38 +130,37 @@ TEST(KingStructure, KingsInTheCentre)
 
 TEST(PassedPawns, UnstoppableAndRaces)
 {
-    // Black has no pawns and nothing catches c5: 1005 + 36 at once.
-    prepare("7k/8/8/2P5/8/8/8/K7 w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 1041);
-    // With a black h-pawn the white king can catch, the race rule gives
-    // White's unstoppable bonus on top of a quarter of the file values:
-    // c5 is worth 47 + (30 >> 3) = 50, h7 3; Black's fastest passer needs
-    // 6 moves, so U[3] + ((50 + 50 - 3) / 2) / 4 + 1005.
-    prepare("7k/7p/8/2P5/8/6K1/8/8 w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 36 + 48 / 4 + 1005);
-    // No passed pawns, no score.
-    prepare("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 0);
-    // A pawn on the seventh stopped by the king on e8 (Black in class 3):
-    // 150 - 54 for the stop, 4/5 in the square, 110/128 for the e-file,
-    // -50 for the king in front: (96 * 4 / 5) * 110 / 128 - 50 = 15; the
-    // final step gives (max + sum) / 2 of the file values.
-    prepare("r3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 15);
-    // A queen in place of the rook is more than 350 up, but only a knight or
-    // a bishop among the stronger side's pieces halves the passer.
-    prepare("q3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 15);
-    prepare("rn2k3/4P3/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 15 / 2);
-    // Bishops of opposite colours halve a6 (91 * 137 / 128 = 97) when the
-    // black king is as near to a8 as the white one (five steps); one step
-    // further it is not halved, and the white king, nearer to the pawn by
-    // then, adds 60 >> 5.
-    prepare("5k2/8/P6b/8/8/5K2/8/7B w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 97 / 2);
-    prepare("6k1/8/P6b/8/8/5K2/8/7B w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 97 + (60 >> 5));
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        // Black has no pawns and nothing catches c5: 1005 + 36 at once.
+        {"7k/8/8/2P5/8/8/8/K7 w - - 0 1", 1041},
+        // With a black h-pawn the white king can catch, the race rule gives
+        // White's unstoppable bonus on top of a quarter of the file values:
+        // c5 is worth 47 + (30 >> 3) = 50, h7 3; Black's fastest passer needs
+        // 6 moves, so U[3] + ((50 + 50 - 3) / 2) / 4 + 1005.
+        {"7k/7p/8/2P5/8/6K1/8/8 w - - 0 1", 36 + 48 / 4 + 1005},
+        // No passed pawns, no score.
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0},
+        // A pawn on the seventh stopped by the king on e8 (Black in class 3):
+        // 150 - 54 for the stop, 4/5 in the square, 110/128 for the e-file,
+        // -50 for the king in front: (96 * 4 / 5) * 110 / 128 - 50 = 15; the
+        // file values come back as (max + sum) / 2.
+        {"r3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1", 15},
+        // A queen in place of the rook is more than 350 up, but only a knight
+        // or a bishop among the stronger side's pieces halves the passer.
+        {"q3k3/4P3/8/8/8/8/8/R3K3 w - - 0 1", 15},
+        {"rn2k3/4P3/8/8/8/8/8/R3K3 w - - 0 1", 15 / 2},
+        // Bishops of opposite colours halve a6 (91 * 137 / 128 = 97) when the
+        // black king is as near to a8 as the white one (five steps); one step
+        // further it is not halved, and the white king, nearer to the pawn by
+        // then, adds 60 >> 5.
+        {"5k2/8/P6b/8/8/5K2/8/7B w - - 0 1", 97 / 2},
+        {"6k1/8/P6b/8/8/5K2/8/7B w - - 0 1", 97 + (60 >> 5)},
+    };
+    for (const Case& c : cases)
+        expect_passers(c.fen, c.score);
 }
 
 // A pawn beside or diagonally behind a passer adds half the support bonus
@@ -188,11 +197,7 @@ TEST(PassedPawns, KingInFrontEndsOnlyThePasserLoop)
     // outside the square of e5, so it is unstoppable with index 2 + 1; its
     // value 47 + (30 >> (4 - 1)) = 50 is the only file value, x = 100, so the
     // score is 50 and the race gives U[3] + 50 / 4 + 1005.
-    const char* fen = "8/3p4/K3P3/P2P4/7k/8/8/8 w - - 0 1";
-    prepare(fen);
-    EXPECT_EQ(eval_passed_pawns(), 36 + 12 + 1005);
-    prepare(flip_fen(fen).c_str());
-    EXPECT_EQ(eval_passed_pawns(), -(36 + 12 + 1005));
+    expect_passers("8/3p4/K3P3/P2P4/7k/8/8/8 w - - 0 1", 36 + 12 + 1005);
 }
 
 // Rooks and queens on the passer's file, everything else alike: the black
@@ -234,23 +239,8 @@ TEST(PassedPawns, HeavyPiecesOnThePassersFile)
 // square adds 20.
 TEST(PassedPawns, SeventhRankPawnWithARook)
 {
-    prepare("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1");
-    EXPECT_EQ(eval_passed_pawns(), 65 - 25 + 20);
-    prepare(flip_fen("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1").c_str());
-    EXPECT_EQ(eval_passed_pawns(), -(65 - 25 + 20));
+    expect_passers("3k4/4P3/8/8/7n/8/8/R5K1 w - - 0 1", 65 - 25 + 20);
 }
-
-namespace {
-
-// The passed-pawn score of fen, and of its flip, which must be its negation.
-void expect_passers(const char* fen, int expected)
-{
-    EXPECT_EQ(term_of(fen, eval_passed_pawns), expected) << fen;
-    const std::string flipped = flip_fen(fen);
-    EXPECT_EQ(term_of(flipped.c_str(), eval_passed_pawns), -expected) << flipped;
-}
-
-}  // namespace
 
 // d6 against a lone knight, the black king far off on h1 and the white king
 // on a1. Walked from d8 down to d7 (and once more from d6 with Black to

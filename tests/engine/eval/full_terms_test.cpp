@@ -37,6 +37,15 @@ Rest rest_of_full(const char* fen)
     return {quick + pieces, full - quick - pieces - mobility - passers};
 }
 
+// What the full evaluation adds on fen, and on its flip, which must be its
+// negation.
+void expect_rest(const char* fen, int rest)
+{
+    EXPECT_EQ(rest_of_full(fen).rest, rest) << fen;
+    const std::string flipped = flip_fen(fen);
+    EXPECT_EQ(rest_of_full(flipped.c_str()).rest, -rest) << flipped;
+}
+
 }  // namespace
 
 // Both sides hold a queen, two rooks and a knight (class 1, space weight 12)
@@ -69,11 +78,8 @@ TEST(FullTerms, UndefendedHangingSpaceAndEdgeKings)
         // e5 (-5), a8, h8, b7, c7 and g7 (+5).
         {"r1n1k2r/pppppppp/8/4N3/8/8/PPPPPPPP/3QK3 w - - 0 1", -5 + 5},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(rest_of_full(c.fen).rest, c.rest) << c.fen;
-        const std::string flipped = flip_fen(c.fen);
-        EXPECT_EQ(rest_of_full(flipped.c_str()).rest, -c.rest) << flipped;
-    }
+    for (const Case& c : cases)
+        expect_rest(c.fen, c.rest);
 }
 
 // Without a flight square, a plus above 300 loses half of what it has beyond
@@ -96,13 +102,11 @@ TEST(FullTerms, NoFlightSquareHalvesABigPlus)
 // and b2 for White, e3, a8 and b7 for Black.
 TEST(FullTerms, EdgeKingFacingTheKingInTheLastClass)
 {
-    const char* fen = "r7/pp6/8/8/8/4k3/PP6/4K2R w - - 0 1";
-    EXPECT_EQ(rest_of_full(fen).rest, -3 + 3 - 8 - 20);
-    EXPECT_EQ(rest_of_full(flip_fen(fen).c_str()).rest, 8 + 20);
     struct Case {
         const char* fen;
         int rest;
     } cases[] = {
+        {"r7/pp6/8/8/8/4k3/PP6/4K2R w - - 0 1", -3 + 3 - 8 - 20},
         // Three squares apart the 20 is not paid: the rook on c2 alone covers
         // d2, e2 and f2 (-8). Undefended: b2 (hanging, -1 - 5) and h1 for
         // White, b7, e4 and c2 for Black.
@@ -113,11 +117,8 @@ TEST(FullTerms, EdgeKingFacingTheKingInTheLastClass)
         // (c6 is Black's pawn square), the black king its eight squares.
         {"q6n/pp6/8/8/8/4k3/PP6/N3K2Q w - - 0 1", -4 + 2 + 6 * 6 / 4 - 6 * 8 / 4 - 8},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(rest_of_full(c.fen).rest, c.rest) << c.fen;
-        const std::string flipped = flip_fen(c.fen);
-        EXPECT_EQ(rest_of_full(flipped.c_str()).rest, -c.rest) << flipped;
-    }
+    for (const Case& c : cases)
+        expect_rest(c.fen, c.rest);
 }
 
 // Without pawns the bare-king terms replace the evaluation only when the

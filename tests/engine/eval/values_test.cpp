@@ -70,7 +70,7 @@ TEST(Evaluate, ScoresFromTheSideToMoveWithTheClamps)
 // King and c5 against the king, every term worked out. Quick: 100 for the
 // pawn, + 100 / (8 - 3) for a pawn against no pieces, + 3 for a side without
 // minors, -12 for the isolated c-pawn, king squares -19 (a1) and, for Black,
-// -21 (h8) or 12 (d7). Full: the pawn's square 1 and free step 6; the king
+// -21 (h8) or 12 (d7). Full: the pawn's square 1 and a free pawn 6; the king
 // mobility -2 each unless a king has four flight squares or more (then 0);
 // the kings and c5 undefended (-2 + 1); the scaling of a pawn ending adds a
 // quarter of the pawn's 100 and 64 - 24 for the squares of the passers.
@@ -274,8 +274,10 @@ TEST(Recognisers, WhoCanStillWin)
         {"8/8/2k5/1p6/P7/4B3/8/4K3 w - - 0 1", 3},
         {"8/8/1pk5/8/P2K4/8/8/8 w - - 0 1", 3},
         {"8/8/5k2/6p1/7P/3B4/8/3K4 w - - 0 1", 3},
-        // The b-pawn behind the a-pawn does not count: with t = 2 + 1 below
-        // d(a4, a8) = 4 and d(wk, a8), White cannot win (step 6).
+        // The b-pawn behind the a-pawn does not count. The black king wins
+        // the race to the corner: its steps to a8, one more when White is
+        // to move, t = 2 + 1, are no more than the pawn's d(a4, a8) = 4 and
+        // fewer than White's king's d(wk, a8); so White cannot win.
         {"8/8/2k5/8/P7/1p6/8/5K2 w - - 0 1", 2},
         // Bishop on a7 shut in by b6: the corner; the king on c6 or c8 holds
         // unless White's king is next to a6 or c8 (c6) and White is to move.
@@ -288,23 +290,26 @@ TEST(Recognisers, WhoCanStillWin)
         {"7k/7B/6P1/8/8/8/8/K7 w - - 0 1", 0},
         // Knight and a7-pawn: king a8 with the black king on c8 and a light
         // knight (White to move) or c7 (Black to move); a6 against a7 and b8
-        // (Black's blocked a-pawn cannot win either: step 6 of its mirror).
+        // (Black's blocked a-pawn cannot win either: White's king wins the
+        // race to a1).
         {"k7/P7/8/8/8/8/8/2N1K3 w - - 0 1", 0},
         {"K1k5/P7/8/8/8/8/8/3N4 w - - 0 1", 0},
         {"K1k5/P7/8/8/8/8/8/4N3 w - - 0 1", 1},
         {"K7/P1k5/8/8/8/8/8/3N4 b - - 0 1", 0},
         {"1k6/p7/P7/8/8/8/8/3NK3 w - - 0 1", 0},
         // Wrong rook pawn, step by step. A black a4 pawn ahead of a2 with
-        // k + 1 = 5 below d(c6, a4) + 4 = 6 (step 6 alone would not fire).
+        // k + 1 = 5 below d(c6, a4) + 4 = 6 (the race to the corner alone
+        // would not hold it).
         {"8/8/2K5/4k3/p7/8/P7/8 w - - 0 1", 2},
         // The bishop on the b8 diagonal, the pawn no slower than the king to
-        // b7 and White's king near b5: nothing more, though step 6 would fire.
+        // b7 and White's king near b5: nothing more, though the black king
+        // would win the race to the corner.
         {"8/8/8/8/8/4k3/P6B/3K4 w - - 0 1", 1},
         // The king next to a6 (a light square): held with Black to move only.
         {"8/8/P7/1k6/8/8/8/2B4K b - - 0 1", 0},
         {"8/8/P7/1k6/8/8/8/2B4K w - - 0 1", 1},
-        // Step 6 fires (t = 2 <= d(a6, a8)) unless the bishop stands on d8
-        // with the king on c6.
+        // The black king wins the race to the corner (t = 2 <= d(a6, a8))
+        // unless the bishop stands on d8 with the king on c6.
         {"8/8/P1k5/8/8/8/8/2B4K b - - 0 1", 0},
         {"3B4/8/P1k5/8/8/8/8/7K b - - 0 1", 1},
         // Pawnless: bishop and knight against a bishop, and rook and knight

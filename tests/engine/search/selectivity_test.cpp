@@ -347,19 +347,21 @@ TEST_F(Rules, InternalDeepeningRunsOnlyWhereItMayPay)
 
 TEST_F(Rules, CheckEvasionsThatAreExtended)
 {
-    // Black checks along the first rank. Extended: the three king steps
-    // (rule 3), Nb3xa1 taking the checker on a safe square (rule 2) and
-    // Qg4-d1, a queen in the way of a rook (rule 4); not extended: Nb3-c1,
-    // a knight in the way. After a good capture every evasion is (rule 1).
+    // Black checks along the first rank. Extended: the three king steps,
+    // Nb3xa1 taking the checker on a square Black does not hold, and Qg4-d1,
+    // a piece worth more than the checking rook put in its way; not extended:
+    // Nb3-c1, a knight in the way. When the check was a good capture, every
+    // evasion is extended.
     for (int32_t good_capture : {0, 1}) {
         search_one_ply_after("r3k3/8/8/8/6Q1/1N6/8/4K3 b - -", "a8a1", good_capture);
         EXPECT_EQ(check_exts, good_capture ? 6 : 5) << good_capture;
     }
 
-    // The only reply, a knight in the way, is extended as the only move
-    // (rule 5) and leaves its record marked unextended: the check Rh1xb1+
-    // that answers it is extended (+1), and so is Ka1xb1 after it (rule 1,
-    // the rook having made a good capture).
+    // The only reply, a knight in the way, earns none of the evasion
+    // extensions above: it is extended as the only move and leaves its
+    // record marked unextended, so the check Rh1xb1+ that answers it is
+    // extended (+1), and so is Ka1xb1 after it, an evasion of a check that
+    // was a good capture.
     search_one_ply_after("4k2r/8/8/8/8/N7/PP6/K7 b - -", "h8h1", 0);
     EXPECT_EQ(onereply_exts, 2);  // Nb1 and Kxb1
     EXPECT_EQ(check_exts, 3);
