@@ -96,32 +96,47 @@ std::string saving_prefix(const std::string& file)
     return file + ".saving.";
 }
 
-// Writes the content over the file without ever shortening it first: the
-// part beyond the old end goes first, then the rest from the end backwards
-// a page at a time. The table holds every entry of the file it was loaded
-// from, each at the same place or further on, so wherever the process is
-// ended every entry is in the file, old or new (loading keeps the deeper).
+// Writes the content over the file so that wherever the process is ended,
+// every entry of the old file is still in it (a load merges what it finds
+// twice, the deeper search winning). The old file may hold its entries in
+// any order and some keys twice, so no order of overwriting promises that by
+// itself. The new entries first go behind the old ones, and only once they
+// are on the disk are the pages written from the start of the file upwards:
+// the part of that copy a page overwrites is already in the pages before it.
+// Last the copy is cut off. A file whose length is no whole number of
+// entries, or that cannot take the copy (a full disk), is left as it was.
 int32_t write_in_place(const std::string& target, const std::string& content)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < learn_header_size ||
+        (st.st_size - learn_header_size) % learn_record_size != 0) {
         if (fd >= 0)
             ::close(fd);
         return -1;
     }
     const off_t size = off_t(content.size());
-    const off_t old_size = std::min<off_t>(st.st_size, size);
-    bool ok = write_all(fd, content.data() + old_size, size_t(size - old_size), old_size);
-    // Pages start on entry boundaries (4096 = 32 + 16 * 254): one write per
-    // page is never cut inside an entry.
-    constexpr off_t page = 4096;
-    for (off_t end = old_size; ok && end > 0;) {
-        const off_t begin = (end - 1) / page * page;
-        ok = write_all(fd, content.data() + begin, size_t(end - begin), begin);
-        end = begin;
+    const off_t old_size = st.st_size;
+    bool ok = true;
+    if (old_size > learn_header_size) {
+        ok = write_all(fd, content.data() + learn_header_size, size_t(size - learn_header_size), old_size) &&
+             ::fsync(fd) == 0;
+        if (!ok) {
+            // Nothing of the old file was touched yet: the copy is cut off
+            // again (should that fail too, the old entries are still whole).
+            const int cut = ::ftruncate(fd, old_size);
+            static_cast<void>(cut);
+            ::close(fd);
+            return -1;
+        }
     }
-    ok = ok && ::fsync(fd) == 0 && (st.st_size <= size || (::ftruncate(fd, size) == 0 && ::fsync(fd) == 0));
+    // Pages start on entry boundaries (4096 = 32 + 16 * 254), as the kernel
+    // writes them: a write cut short by the end of the process ends between
+    // two entries.
+    constexpr off_t page = 4096;
+    for (off_t begin = 0; ok && begin < size; begin += page)
+        ok = write_all(fd, content.data() + begin, size_t(std::min(page, size - begin)), begin);
+    ok = ok && ::fsync(fd) == 0 && (old_size <= learn_header_size || (::ftruncate(fd, size) == 0 && ::fsync(fd) == 0));
     ok = ::close(fd) == 0 && ok;
     return ok ? 0 : -1;
 }
