@@ -90,10 +90,26 @@ std::string link_target(const char* name)
 }
 
 // The start of the names of the temporary files that saves of this file
-// write; the process number and a random part follow.
+// write; a random part follows, made by osCreateOwned: ten digits and small
+// letters. Earlier versions put the process number, a dot and six letters
+// or digits there instead.
 std::string saving_prefix(const std::string& file)
 {
     return file + ".saving.";
+}
+
+bool is_random_part(const std::string& text)
+{
+    return text.size() == 10 && text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+}
+
+bool is_earlier_versions_part(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    return dot != std::string::npos && dot > 0 && text.size() == dot + 7 &&
+           text.find_first_not_of("0123456789") == dot &&
+           text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", dot + 1) ==
+               std::string::npos;
 }
 
 // Writes the content over the file so that wherever the process is ended,
@@ -141,8 +157,12 @@ int32_t write_in_place(const std::string& target, const std::string& content)
     return ok ? 0 : -1;
 }
 
-// Temporary files of saves that never finished (the process was ended),
-// which no running process will rename any more.
+// Temporary files of saves that never finished. A save holds a lock on its
+// temporary file for as long as it lives, so a file nobody holds was left by
+// a save that was ended, in whatever process-number space it ran. An earlier
+// version's temporary tells only a process number, which a live save in
+// another process-number space may have as well: it is never removed here,
+// only reported.
 void remove_unfinished_saves(const std::string& file)
 {
     const std::filesystem::path target(link_target(file.c_str()));
@@ -153,14 +173,13 @@ void remove_unfinished_saves(const std::string& file)
         const std::string entry = it->path().filename().string();
         if (entry.compare(0, prefix.size(), prefix) != 0)
             continue;
-        // The name goes on with the saving process's number, a dot and six
-        // characters of mkstemp's.
-        const size_t dot = entry.find('.', prefix.size());
-        if (dot == std::string::npos || entry.size() != dot + 7)
-            continue;
-        if (!osProcessGone(entry.substr(prefix.size(), dot - prefix.size())))
-            continue;
-        if (std::remove(it->path().c_str()) == 0)
+        const std::string rest = entry.substr(prefix.size());
+        if (is_earlier_versions_part(rest))
+            print_out(out_console, 1, 0,
+                      "The unfinished learning save %s of an earlier version is kept: remove it when no engine "
+                      "is saving there\n",
+                      it->path().c_str());
+        else if (is_random_part(rest) && osOwnerGone(it->path().c_str()) && std::remove(it->path().c_str()) == 0)
             print_out(out_console, 1, 0, "Removed the unfinished learning save %s\n", it->path().c_str());
     }
 }
@@ -264,10 +283,11 @@ int32_t save_learning_file(int half, const char* name)
     // A link stays a link: the file it names is the one written.
     const std::string target = link_target(name);
     const std::string content = table_bytes(half);
-    // A name of its own per save: two engines started from one folder may
-    // save at the same time.
-    std::string temporary = saving_prefix(target) + std::to_string(::getpid()) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    // A name of its own per save (two engines started from one folder may
+    // save at the same time), under a lock that tells a living save's file
+    // from one an ended save left.
+    std::string temporary;
+    const int fd = osCreateOwned(saving_prefix(target), "", temporary);
     if (fd < 0) {
         // Only a folder that takes no new file (ready-made files beside the
         // program) leaves the file itself to be written.
@@ -278,12 +298,17 @@ int32_t save_learning_file(int half, const char* name)
                     name);
         return -1;
     }
-    // On the disk before the rename, so that a crash leaves either file whole.
+    // On the disk before the rename, so that a crash leaves either file
+    // whole; renamed while the lock is held, so that no start takes the file
+    // for a leftover in between; the folder on the disk after the rename, so
+    // that a save reported done stays done.
     bool ok = ::fchmod(fd, mode_for(target.c_str())) == 0 && write_all(fd, content.data(), content.size(), 0) &&
               ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const bool renamed = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!renamed)
         std::remove(temporary.c_str());
+    ok = ::close(fd) == 0 && renamed;
+    if (!ok || osSyncFolder(target.c_str())) {
         std::printf("Not able to write the learningfile: %s\n", name);
         return -1;
     }

@@ -30,7 +30,8 @@ int32_t learn_store(EngineMove move, int32_t score, int32_t depth);
 // Loads the learning files of the base name (and of "addlrnfile"); missing
 // or refused files are reported and skipped, and files that could not be
 // read in full are reported. Temporary files of saves that never finished
-// are removed first. Always 0.
+// are removed first (those of an earlier version's saves, which cannot be
+// told from a living save's, are reported and kept). Always 0.
 int32_t load_learning(const char* name);
 // Saves the learned positions under the base name when "learning" has its
 // bit 2; 0, or -1 when a file cannot be written (reported). A file of the

@@ -13,6 +13,7 @@
 
 #include "books/learnfile.h"
 #include "books/learning.h"
+#include "chessdb/OsFile.h"
 #include "books_support.h"
 #include "kill_points.h"
 #include "engine/control/settings.h"
@@ -453,6 +454,7 @@ TEST_F(Learning, AKilledSaveInPlaceKeepsEveryEntry)
         {"bucket order, every third key twice", spread_file(0, 599, 1, 3), false, true},
         {"reverse bucket order", spread_file(599, 0, -1), false, true},
         {"bucket order, the save adds entries", sparse, true, true},
+        {"reverse bucket order, duplicates, through a temporary file", spread_file(599, 0, -1, 3), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -563,29 +565,98 @@ TEST_F(Learning, AnInPlaceSaveTheFileCannotTakeLeavesItAsItWas)
     EXPECT_EQ(read_bytes("ro/t.wlp"), old);
 }
 
-// Leftovers of saves whose process has ended are removed at the start; a
-// save of a running process and files of other names are not.
+namespace {
+
+// A child that makes a temporary file as a save does and tells its name;
+// it ends at once, or once the returned descriptor is closed.
+struct SavingChild {
+    pid_t pid = -1;
+    int release = -1;
+    std::string name;
+};
+
+SavingChild saving_child(const std::string& prefix, bool lives)
+{
+    int told[2], hold[2];
+    SavingChild child;
+    if (pipe(told) != 0 || pipe(hold) != 0)
+        return child;
+    std::fflush(nullptr);
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(told[0]);
+        close(hold[1]);
+        std::string name;
+        const int fd = osCreateOwned(prefix, "", name);
+        if (fd < 0 || write(told[1], name.data(), name.size()) != ssize_t(name.size()))
+            _exit(1);
+        close(told[1]);
+        char byte;
+        if (lives && read(hold[0], &byte, 1) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(told[1]);
+    close(hold[0]);
+    char buffer[512];
+    for (ssize_t got; (got = read(told[0], buffer, sizeof buffer)) > 0;)
+        child.name.append(buffer, size_t(got));
+    close(told[0]);
+    child.release = hold[1];
+    if (!lives) {
+        close(hold[1]);
+        waitpid(child.pid, nullptr, 0);
+    }
+    return child;
+}
+
+} // namespace
+
+// Leftovers of saves: a temporary file that no living save holds is removed
+// at the start, whatever process number, in whatever process-number space,
+// its maker had; one that a living save holds stays. An earlier version's
+// temporary tells only a process number, which a live save elsewhere may
+// have as well: it stays, and the start says so. Files of other names are
+// not touched.
 TEST_F(Learning, UnfinishedSavesAreRemovedAndLinksStayLinks)
 {
     namespace fs = std::filesystem;
     ScratchDir dir;
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    ASSERT_GT(ended, 0);
-    waitpid(ended, nullptr, 0);
-    const std::string gone = "t.wlp.saving." + std::to_string(ended) + ".a1B2c3";
+    const SavingChild ended = saving_child("t.wlp.saving.", false);
+    const SavingChild living = saving_child("t.blp.saving.", true);
+    ASSERT_FALSE(ended.name.empty());
+    ASSERT_FALSE(living.name.empty());
+    // An earlier version's leftovers: of a process number that is gone here,
+    // and of one that lives.
+    const std::string gone = "t.wlp.saving." + std::to_string(ended.pid) + ".a1B2c3";
     const std::string running = "t.blp.saving." + std::to_string(getpid()) + ".a1B2c3";
-    for (const std::string& name : {gone, running, std::string("t.wlp.backup"), std::string("t.wlp.saving.x.a1B2c3")})
+    for (const std::string& name : {gone, running, std::string("t.wlp.backup"), std::string("t.wlp.saving.x.a1B2c3"),
+                                    std::string("t.wlp.saving.Abcdefghij")})
         write_bytes(name, learn_header());
     testing::internal::CaptureStdout();
     load_learning("t");
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Removed the unfinished learning save ./" + gone), std::string::npos) << out;
-    EXPECT_FALSE(fs::exists(gone));
-    for (const char* kept : {"t.wlp.backup", "t.wlp.saving.x.a1B2c3"})
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Removed the unfinished learning save ./" + ended.name), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(ended.name));
+    EXPECT_TRUE(fs::exists(living.name));
+    for (const std::string& earlier : {gone, running})
+        EXPECT_NE(out.find("The unfinished learning save ./" + earlier +
+                           " of an earlier version is kept: remove it when no engine is saving there\n"),
+                  std::string::npos)
+            << out;
+    for (const std::string& kept : {gone, running, std::string("t.wlp.backup"), std::string("t.wlp.saving.x.a1B2c3"),
+                                    std::string("t.wlp.saving.Abcdefghij")})
         EXPECT_TRUE(fs::exists(kept)) << kept;
-    EXPECT_TRUE(fs::exists(running));
+
+    // The living save ends without renaming its file: the next start
+    // removes it.
+    close(living.release);
+    waitpid(living.pid, nullptr, 0);
+    testing::internal::CaptureStdout();
+    load_learning("t");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Removed the unfinished learning save ./" + living.name), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(living.name));
 
     // A learning file that is a link: the file it names is written.
     fs::create_directory("real");
