@@ -202,6 +202,14 @@ int32_t read_learning_file(int half, const char* name)
                   std::strerror(error));
         return -2;
     }
+    // A folder opens for reading too, and then reads nothing.
+    struct stat st;
+    if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        print_out(out_console, 1, 0, "The learning file %s is there but cannot be read: %s\n", name,
+                  std::strerror(EISDIR));
+        std::fclose(f);
+        return -2;
+    }
     unsigned char header[learn_header_size];
     const size_t got = std::fread(header, 1, sizeof header, f);
     if (learn_version_check == 1 && !same_version(header, got)) {
@@ -250,6 +258,12 @@ int32_t move_refused_file(const std::string& name)
     return -1;
 }
 
+bool is_folder(const std::string& name)
+{
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The permissions the saved file keeps: those of the file it replaces, or
 // those a new file gets.
 mode_t mode_for(const char* name)
@@ -282,6 +296,11 @@ int32_t save_learning_file(int half, const char* name)
 {
     // A link stays a link: the file it names is the one written.
     const std::string target = link_target(name);
+    // A folder of that name is the user's: nothing is put in its place.
+    if (is_folder(target)) {
+        std::printf("The learning file %s cannot be written there: it is a folder\n", name);
+        return -1;
+    }
     const std::string content = table_bytes(half);
     // A name of its own per save (two engines started from one folder may
     // save at the same time), under a lock that tells a living save's file
@@ -347,7 +366,8 @@ int32_t save_learning(const char* name)
         if (learn_size[half] == 0)
             continue;
         const std::string file = base + (half == 0 ? ".wlp" : ".blp");
-        if (refused_file[half] == file) {
+        // A folder is never moved aside: the save of that colour fails.
+        if (refused_file[half] == file && !is_folder(file)) {
             if (move_refused_file(file) != 0) {
                 result = -1;
                 continue;

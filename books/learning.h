@@ -38,7 +38,8 @@ int32_t load_learning(const char* name);
 // main pair that the last load refused for its header, could not open or
 // could not read in full is first renamed to "<file>.refused" (or
 // ".refused2", ...), so that its entries are kept; one that cannot be moved
-// aside is not written.
+// aside is not written. A folder at a file's name is never moved or
+// replaced: that file is not written (reported).
 int32_t save_learning(const char* name);
 // Backs the game's learned positions up from its end to its start, taking
 // every move back: the board ends at the game's first position.

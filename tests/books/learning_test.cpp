@@ -535,6 +535,51 @@ TEST_F(Learning, AKilledSaveInPlaceKeepsEveryEntry)
     }
 }
 
+// A folder at the name of a learning file is the user's: it is neither moved
+// aside nor replaced, whether the folder around it takes new files or not;
+// the save says the file cannot be written there, and the other colour is
+// saved all the same.
+TEST_F(Learning, AFolderAtTheFilesNameIsLeftAlone)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "in a folder that takes new files" : "in a folder that refuses new files");
+        fs::create_directories("d/t.wlp");
+        write_bytes("d/t.wlp/mine", "the user's");
+        write_bytes("d/t.blp", learn_header());
+        EXPECT_TRUE(run_unprivileged([&] {
+            if (!writable)
+                fs::permissions("d", fs::perms::owner_read | fs::perms::owner_exec);
+            testing::internal::CaptureStdout();
+            load_learning("d/t");
+            learn_add(0, 5, 1, 1, 1);
+            learn_add(1, 6, 1, 1, 1);
+            const int32_t result = save_learning("d/t");
+            const std::string out = testing::internal::GetCapturedStdout();
+            fs::permissions("d", fs::perms::owner_all);
+            EXPECT_EQ(result, -1);
+            EXPECT_NE(out.find("The learning file d/t.wlp is there but cannot be read: Is a directory\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_NE(out.find("The learning file d/t.wlp cannot be written there: it is a folder\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(out.find("White learning file"), std::string::npos) << out;
+            EXPECT_NE(out.find("Black learning file: 1 positions"), std::string::npos) << out;
+        }));
+        EXPECT_TRUE(fs::is_directory("d/t.wlp"));
+        EXPECT_EQ(read_bytes("d/t.wlp/mine"), "the user's");
+        EXPECT_EQ(read_bytes("d/t.blp"), learn_header() + learn_record(6, 1, 1, 1));
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator("d"))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"t.blp", "t.wlp"}));
+        fs::remove_all("d");
+    }
+}
+
 // In a folder that refuses new files, a save that the file cannot take (a
 // file-size limit here, a full disk alike) leaves the file as it was and
 // says so.
