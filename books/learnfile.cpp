@@ -90,44 +90,79 @@ std::string link_target(const char* name)
 }
 
 // The start of the names of the temporary files that saves of this file
-// write; the process number and a random part follow.
+// write; a random part follows, made by osCreateOwned: ten digits and small
+// letters. Earlier versions put the process number, a dot and six letters
+// or digits there instead.
 std::string saving_prefix(const std::string& file)
 {
     return file + ".saving.";
 }
 
-// Writes the content over the file without ever shortening it first: the
-// part beyond the old end goes first, then the rest from the end backwards
-// a page at a time. The table holds every entry of the file it was loaded
-// from, each at the same place or further on, so wherever the process is
-// ended every entry is in the file, old or new (loading keeps the deeper).
+bool is_random_part(const std::string& text)
+{
+    return text.size() == 10 && text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+}
+
+bool is_earlier_versions_part(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    return dot != std::string::npos && dot > 0 && text.size() == dot + 7 &&
+           text.find_first_not_of("0123456789") == dot &&
+           text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", dot + 1) ==
+               std::string::npos;
+}
+
+// Writes the content over the file so that wherever the process is ended,
+// every entry of the old file is still in it (a load merges what it finds
+// twice, the deeper search winning). The old file may hold its entries in
+// any order and some keys twice, so no order of overwriting promises that by
+// itself. The new entries first go behind the old ones, and only once they
+// are on the disk are the pages written from the start of the file upwards:
+// the part of that copy a page overwrites is already in the pages before it.
+// Last the copy is cut off. A file whose length is no whole number of
+// entries, or that cannot take the copy (a full disk), is left as it was.
 int32_t write_in_place(const std::string& target, const std::string& content)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < learn_header_size ||
+        (st.st_size - learn_header_size) % learn_record_size != 0) {
         if (fd >= 0)
             ::close(fd);
         return -1;
     }
     const off_t size = off_t(content.size());
-    const off_t old_size = std::min<off_t>(st.st_size, size);
-    bool ok = write_all(fd, content.data() + old_size, size_t(size - old_size), old_size);
-    // Pages start on entry boundaries (4096 = 32 + 16 * 254): one write per
-    // page is never cut inside an entry.
-    constexpr off_t page = 4096;
-    for (off_t end = old_size; ok && end > 0;) {
-        const off_t begin = (end - 1) / page * page;
-        ok = write_all(fd, content.data() + begin, size_t(end - begin), begin);
-        end = begin;
+    const off_t old_size = st.st_size;
+    bool ok = true;
+    if (old_size > learn_header_size) {
+        ok = write_all(fd, content.data() + learn_header_size, size_t(size - learn_header_size), old_size) &&
+             ::fsync(fd) == 0;
+        if (!ok) {
+            // Nothing of the old file was touched yet: the copy is cut off
+            // again (should that fail too, the old entries are still whole).
+            const int cut = ::ftruncate(fd, old_size);
+            static_cast<void>(cut);
+            ::close(fd);
+            return -1;
+        }
     }
-    ok = ok && ::fsync(fd) == 0 && (st.st_size <= size || (::ftruncate(fd, size) == 0 && ::fsync(fd) == 0));
+    // Pages start on entry boundaries (4096 = 32 + 16 * 254), as the kernel
+    // writes them: a write cut short by the end of the process ends between
+    // two entries.
+    constexpr off_t page = 4096;
+    for (off_t begin = 0; ok && begin < size; begin += page)
+        ok = write_all(fd, content.data() + begin, size_t(std::min(page, size - begin)), begin);
+    ok = ok && ::fsync(fd) == 0 && (old_size <= learn_header_size || (::ftruncate(fd, size) == 0 && ::fsync(fd) == 0));
     ok = ::close(fd) == 0 && ok;
     return ok ? 0 : -1;
 }
 
-// Temporary files of saves that never finished (the process was ended),
-// which no running process will rename any more.
+// Temporary files of saves that never finished. A save holds a lock on its
+// temporary file for as long as it lives, so a file nobody holds was left by
+// a save that was ended, in whatever process-number space it ran. An earlier
+// version's temporary tells only a process number, which a live save in
+// another process-number space may have as well: it is never removed here,
+// only reported.
 void remove_unfinished_saves(const std::string& file)
 {
     const std::filesystem::path target(link_target(file.c_str()));
@@ -138,14 +173,13 @@ void remove_unfinished_saves(const std::string& file)
         const std::string entry = it->path().filename().string();
         if (entry.compare(0, prefix.size(), prefix) != 0)
             continue;
-        // The name goes on with the saving process's number, a dot and six
-        // characters of mkstemp's.
-        const size_t dot = entry.find('.', prefix.size());
-        if (dot == std::string::npos || entry.size() != dot + 7)
-            continue;
-        if (!osProcessGone(entry.substr(prefix.size(), dot - prefix.size())))
-            continue;
-        if (std::remove(it->path().c_str()) == 0)
+        const std::string rest = entry.substr(prefix.size());
+        if (is_earlier_versions_part(rest))
+            print_out(out_console, 1, 0,
+                      "The unfinished learning save %s of an earlier version is kept: remove it when no engine "
+                      "is saving there\n",
+                      it->path().c_str());
+        else if (is_random_part(rest) && osOwnerGone(it->path().c_str()) && std::remove(it->path().c_str()) == 0)
             print_out(out_console, 1, 0, "Removed the unfinished learning save %s\n", it->path().c_str());
     }
 }
@@ -166,6 +200,14 @@ int32_t read_learning_file(int half, const char* name)
             return -1;
         print_out(out_console, 1, 0, "The learning file %s is there but cannot be read: %s\n", name,
                   std::strerror(error));
+        return -2;
+    }
+    // A folder opens for reading too, and then reads nothing.
+    struct stat st;
+    if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        print_out(out_console, 1, 0, "The learning file %s is there but cannot be read: %s\n", name,
+                  std::strerror(EISDIR));
+        std::fclose(f);
         return -2;
     }
     unsigned char header[learn_header_size];
@@ -216,6 +258,12 @@ int32_t move_refused_file(const std::string& name)
     return -1;
 }
 
+bool is_folder(const std::string& name)
+{
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The permissions the saved file keeps: those of the file it replaces, or
 // those a new file gets.
 mode_t mode_for(const char* name)
@@ -248,11 +296,17 @@ int32_t save_learning_file(int half, const char* name)
 {
     // A link stays a link: the file it names is the one written.
     const std::string target = link_target(name);
+    // A folder of that name is the user's: nothing is put in its place.
+    if (is_folder(target)) {
+        std::printf("The learning file %s cannot be written there: it is a folder\n", name);
+        return -1;
+    }
     const std::string content = table_bytes(half);
-    // A name of its own per save: two engines started from one folder may
-    // save at the same time.
-    std::string temporary = saving_prefix(target) + std::to_string(::getpid()) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    // A name of its own per save (two engines started from one folder may
+    // save at the same time), under a lock that tells a living save's file
+    // from one an ended save left.
+    std::string temporary;
+    const int fd = osCreateOwned(saving_prefix(target), "", temporary);
     if (fd < 0) {
         // Only a folder that takes no new file (ready-made files beside the
         // program) leaves the file itself to be written.
@@ -263,12 +317,17 @@ int32_t save_learning_file(int half, const char* name)
                     name);
         return -1;
     }
-    // On the disk before the rename, so that a crash leaves either file whole.
+    // On the disk before the rename, so that a crash leaves either file
+    // whole; renamed while the lock is held, so that no start takes the file
+    // for a leftover in between; the folder on the disk after the rename, so
+    // that a save reported done stays done.
     bool ok = ::fchmod(fd, mode_for(target.c_str())) == 0 && write_all(fd, content.data(), content.size(), 0) &&
               ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const bool renamed = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!renamed)
         std::remove(temporary.c_str());
+    ok = ::close(fd) == 0 && renamed;
+    if (!ok || osSyncFolder(target.c_str())) {
         std::printf("Not able to write the learningfile: %s\n", name);
         return -1;
     }
@@ -307,7 +366,8 @@ int32_t save_learning(const char* name)
         if (learn_size[half] == 0)
             continue;
         const std::string file = base + (half == 0 ? ".wlp" : ".blp");
-        if (refused_file[half] == file) {
+        // A folder is never moved aside: the save of that colour fails.
+        if (refused_file[half] == file && !is_folder(file)) {
             if (move_refused_file(file) != 0) {
                 result = -1;
                 continue;

@@ -15,8 +15,8 @@ std::string learning_base_name(const char* name);
 int32_t load_learning_file(int half, const char* name);
 // Writes one half under a temporary name of its own, on the disk before it
 // is renamed over the file (or over the file a link names), so a failed or
-// interrupted save leaves the previous file whole. Only in a folder that
-// refuses new files is the file written in place, in an order that keeps
-// every entry it held through an interruption. 0, or -1 (reported on
-// standard output).
+// interrupted save leaves the previous file whole; the folder is on the disk
+// too before the save counts as done. Only in a folder that refuses new
+// files is the file written in place, in an order that keeps every entry it
+// held through an interruption. 0, or -1 (reported on standard output).
 int32_t save_learning_file(int half, const char* name);

@@ -30,14 +30,16 @@ int32_t learn_store(EngineMove move, int32_t score, int32_t depth);
 // Loads the learning files of the base name (and of "addlrnfile"); missing
 // or refused files are reported and skipped, and files that could not be
 // read in full are reported. Temporary files of saves that never finished
-// are removed first. Always 0.
+// are removed first (those of an earlier version's saves, which cannot be
+// told from a living save's, are reported and kept). Always 0.
 int32_t load_learning(const char* name);
 // Saves the learned positions under the base name when "learning" has its
 // bit 2; 0, or -1 when a file cannot be written (reported). A file of the
 // main pair that the last load refused for its header, could not open or
 // could not read in full is first renamed to "<file>.refused" (or
 // ".refused2", ...), so that its entries are kept; one that cannot be moved
-// aside is not written.
+// aside is not written. A folder at a file's name is never moved or
+// replaced: that file is not written (reported).
 int32_t save_learning(const char* name);
 // Backs the game's learned positions up from its end to its start, taking
 // every move back: the board ends at the game's first position.

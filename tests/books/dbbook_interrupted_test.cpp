@@ -3,16 +3,16 @@
 // lose at most the last change.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <random>
 
 #include "books/Book.h"
 #include "chessdb/Position.h"
 #include "dbbook_fixture.h"
+#include "kill_points.h"
 
 using namespace dbbook_test;
 
@@ -151,102 +151,136 @@ TEST(BookInterrupted, AnEmptyPositionsFileLeftByACreationIsTakenOver)
 
 namespace {
 
-// Kills the child once it has reported at least `after` numbers through the
-// pipe (or straight away for 0, or when it ends), and answers the last
-// number it reported.
-int32_t kill_after(pid_t pid, int fd, int32_t after)
+// The records a child saved to the book, read from the pipe it wrote each
+// number to: the last one.
+int32_t last_reported(int fd)
 {
     int32_t last = 0, n = 0;
-    while (last < after && read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n))
-        last = n;
-    kill(pid, SIGKILL);
     while (read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n))
         last = n;
-    int status = 0;
-    waitpid(pid, &status, 0);
     return last;
+}
+
+// Opens the book at name and appends the records after its last one, each
+// number written to the pipe once its save has answered, until the kill
+// placed before the kill_before-th call that changes a file after the open
+// (none for 0: then `appends` records, and the calls counted after each
+// are written to the pipe instead).
+KilledRun appending_child(const std::string& name, long kill_before, int32_t appends, int fd)
+{
+    return run_killed_before(0, false, [&] {
+        std::freopen("/dev/null", "w", stderr);
+        Book book;
+        if (book.Open(name.c_str()))
+            return 1;
+        kill_before_file_change(kill_before);
+        bool added;
+        const int32_t first = book.PositionFile().Count() + 1;
+        for (int32_t i = first; kill_before != 0 || i < first + appends; i++) {
+            if (book.PositionFile().Save(numbered(i), added))
+                return 2;
+            const int32_t told = kill_before != 0 ? i : static_cast<int32_t>(file_changes());
+            if (write(fd, &told, sizeof told) != static_cast<ssize_t>(sizeof told))
+                return 3;
+        }
+        return 0;
+    });
 }
 
 } // namespace
 
-// Records appended one by one until a kill lands somewhere in an append:
-// every next start opens the book with every record reported as saved, and
-// at most one more.
+// Records appended to a book, the process killed just before each call that
+// changes a file in two appends, from an empty book and from one of forty
+// records: every step of an append's order of writes is cut once. Every next
+// start opens the book with every record reported as saved and at most one
+// more, each found once, and takes the next record.
 TEST(BookInterrupted, AKilledAppendCostsAtMostTheLastRecord)
 {
-    const std::string dir = book_with("killed_appends", 0);
-    const std::string name = dir + "/zorva";
-    std::mt19937 random(std::random_device{}());
-    int32_t saved = 0;
-    for (int round = 0; round < 40; round++) {
+    for (const int32_t held : {0, 40}) {
+        SCOPED_TRACE(std::to_string(held) + " records before");
+        const std::string start = book_with("appends_from_" + std::to_string(held), held);
+        const std::string work = fresh_dir("appends_work");
+        const std::string name = work + "/zorva";
+        const auto fresh_copy = [&] {
+            std::filesystem::remove_all(work);
+            std::filesystem::copy(start, work);
+        };
+
+        // Two appends run to their end: the calls each of them makes.
+        fresh_copy();
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            Book book;
-            if (book.Open(name.c_str()))
-                _exit(1);
-            bool added;
-            for (int32_t i = book.PositionFile().Count() + 1; i < 100000; i++) {
-                if (book.PositionFile().Save(numbered(i), added))
-                    _exit(2);
-                if (write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i))
-                    _exit(3);
-            }
-            _exit(0);
-        }
+        const KilledRun whole = appending_child(name, 0, 2, fds[1]);
         close(fds[1]);
-        const int32_t reported = kill_after(pid, fds[0], saved + 1 + static_cast<int32_t>(random() % 40));
+        int32_t after_first = 0;
+        ASSERT_EQ(read(fds[0], &after_first, sizeof after_first), static_cast<ssize_t>(sizeof after_first));
         close(fds[0]);
-        ASSERT_GT(reported, saved) << "round " << round << ": the child could not open the book";
+        ASSERT_EQ(whole.exit_code, 0);
+        ASSERT_GT(after_first, 0);
+        ASSERT_GT(whole.changes, after_first);
+        std::printf("[ %d records ] two appends' calls: %s\n", held, whole.calls.c_str());
 
-        Book book;
-        const std::string err = stderr_of([&] { book.Open(name.c_str()); });
-        ASSERT_TRUE(book.IsOpen()) << "round " << round << ": " << err;
-        const int32_t count = book.PositionFile().Count();
-        ASSERT_GE(count, reported) << "round " << round;
-        ASSERT_LE(count, reported + 1) << "round " << round;
-        saved = count;
-        // The newest records, where an interruption would show.
-        for (int32_t i = std::max(1, count - 3); i <= count; i++) {
-            const BookPosition want = numbered(i);
-            ASSERT_FALSE(book.PositionFile().Find(want.key, want.move)) << "round " << round << ", record " << i;
+        int kept = 0, lost = 0;
+        for (long k = 1; k <= whole.changes; k++) {
+            SCOPED_TRACE("killed before call " + std::to_string(k));
+            fresh_copy();
+            ASSERT_EQ(pipe(fds), 0);
+            const KilledRun run = appending_child(name, k, 0, fds[1]);
+            close(fds[1]);
+            const int32_t reported = std::max(held, last_reported(fds[0]));
+            close(fds[0]);
+            ASSERT_TRUE(run.killed);
+            ASSERT_EQ(reported, held + (k > after_first ? 1 : 0));
+
+            Book book;
+            const std::string err = stderr_of([&] { book.Open(name.c_str()); });
+            ASSERT_TRUE(book.IsOpen()) << err;
+            const int32_t count = book.PositionFile().Count();
+            ASSERT_GE(count, reported);
+            ASSERT_LE(count, reported + 1);
+            (count > reported ? kept : lost)++;
+            EXPECT_EQ(found_once(book, count), count);
+            bool added = false;
+            ASSERT_FALSE(book.PositionFile().Save(numbered(count + 1), added));
+            EXPECT_TRUE(added);
+            EXPECT_EQ(found_once(book, count + 1), count + 1);
         }
+        std::printf("[ %d records ] killed before %ld calls: the record being appended kept %d times, "
+                    "lost %d times\n",
+                    held, whole.changes, kept, lost);
     }
-    Book book;
-    ASSERT_FALSE(book.Open(name.c_str()));
-    EXPECT_EQ(found_once(book, saved), saved);
 }
 
-// A kill at a random moment of the book's first opening, which makes its
-// positions and check files: the next start opens the book.
+// The book's first opening, which makes its positions and check files and
+// names them in its description, killed just before each call that changes
+// a file: the next start opens the book, and it takes a record.
 TEST(BookInterrupted, AKilledCreationLeavesABookThatOpens)
 {
-    std::mt19937 random(std::random_device{}());
-    for (int round = 0; round < 40; round++) {
-        const std::string dir = fresh_dir("killed_creation_" + std::to_string(round));
+    const auto create = [](const std::string& dir, long kill_before) {
         write_description(dir + "/zorva.bdf", 4, "", "", "", "");
         const std::string name = dir + "/zorva";
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        return run_killed_before(kill_before, false, [&] {
             std::freopen("/dev/null", "w", stderr);
             Book book;
-            _exit(book.Open(name.c_str()) ? 1 : 0);
-        }
-        usleep(static_cast<useconds_t>(random() % 400));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-
+            return book.Open(name.c_str()) ? 1 : 0;
+        });
+    };
+    const KilledRun whole = create(fresh_dir("creation_whole"), 0);
+    ASSERT_EQ(whole.exit_code, 0);
+    ASSERT_GT(whole.changes, 2);
+    std::printf("the creation's calls: %s\n", whole.calls.c_str());
+    for (long k = 1; k <= whole.changes; k++) {
+        SCOPED_TRACE("killed before call " + std::to_string(k));
+        const std::string dir = fresh_dir("killed_creation");
+        ASSERT_TRUE(create(dir, k).killed);
         Book book;
-        const std::string err = stderr_of([&] { EXPECT_FALSE(book.Open(name.c_str())) << "round " << round; });
-        ASSERT_TRUE(book.IsOpen()) << "round " << round << ": " << err;
+        const std::string err = stderr_of([&] { EXPECT_FALSE(book.Open((dir + "/zorva").c_str())); });
+        ASSERT_TRUE(book.IsOpen()) << err;
         bool added;
         EXPECT_FALSE(book.PositionFile().Save(numbered(1), added));
+        book.Close();
+        Book again;
+        ASSERT_FALSE(again.Open((dir + "/zorva").c_str()));
+        EXPECT_EQ(found_once(again, 1), 1);
     }
 }

@@ -1,16 +1,21 @@
 // The learning table and its files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
-#include <random>
+#include <map>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "books/learnfile.h"
 #include "books/learning.h"
+#include "chessdb/OsFile.h"
 #include "books_support.h"
+#include "kill_points.h"
 #include "engine/control/settings.h"
 
 namespace {
@@ -379,85 +384,324 @@ TEST_F(Learning, AFileThatCannotBeReadInFullIsReportedAndKept)
     }
 }
 
-// A save in a folder that refuses new files, killed at random moments: the
-// file always holds every entry it held before, under its header, in whole
-// entries.
+namespace {
+
+// Keys whose buckets ascend with i (i < 640): a file of them in the order of
+// i is in the order a save writes.
+uint64_t spread_key(int i)
+{
+    return (uint64_t(i + 1) << 32) | uint64_t(i * 101);
+}
+
+std::string spread_file(int first, int last, int step, int twice_every = 0)
+{
+    std::string file = learn_header();
+    for (int i = first; i != last + step; i += step) {
+        file += learn_record(spread_key(i), EngineMove(i), int16_t(i), 2);
+        if (twice_every != 0 && i % twice_every == 0)
+            file += learn_record(spread_key(i), EngineMove(i + 1), int16_t(-i), 5);
+    }
+    return file;
+}
+
+using Loaded = std::map<uint64_t, LearnEntry>;
+
+// What a start takes from the file: its entries merged as a load merges them.
+Loaded loaded_from(const std::string& name)
+{
+    clear_learning();
+    testing::internal::CaptureStdout();
+    load_learning_file(0, name.c_str());
+    testing::internal::GetCapturedStdout();
+    Loaded entries;
+    for (const LearnBucket& b : learn_table[0])
+        for (int32_t i = 0; i < b.count; i++)
+            entries[b.entries[i].key] = b.entries[i];
+    clear_learning();
+    return entries;
+}
+
+bool same_entry(const LearnEntry& a, const LearnEntry& b)
+{
+    return a.move == b.move && a.score == b.score && a.depth == b.depth;
+}
+
+} // namespace
+
+// A save killed just before each of the calls that change its files, over a
+// table of file layouts. In a folder that refuses new files the file itself
+// is written: at every kill it holds, under its header and in whole entries,
+// every position it held before, as it was or as the save writes it. Through
+// a temporary file the file is the old one or the new one, never a mixture,
+// the folder is synced after the rename, and the next start removes the
+// temporary that the kill left.
 TEST_F(Learning, AKilledSaveInPlaceKeepsEveryEntry)
 {
     namespace fs = std::filesystem;
     ScratchDir dir;
-    // Old entries in every sixteenth bucket; the save adds one in every
-    // fourth bucket, so that the old entries move further on.
-    std::string old = learn_header();
-    for (uint64_t i = 0; i < 65536; i += 16)
-        old += learn_record((i << 32) | i, 7, 1, 2);
-    fs::create_directory("ro");
-    write_bytes("ro/t.wlp", old);
-    std::mt19937 random(std::random_device{}());
-    for (int round = 0; round < 30; round++) {
-        SCOPED_TRACE(round);
-        write_bytes("ro/t.wlp", old);
-        fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_exec);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork_unprivileged();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            std::freopen("/dev/null", "w", stdout);
-            load_learning("ro/t");
-            for (uint64_t i = 0; i < 65536; i += 4)
-                learn_add(0, (uint64_t(i + 1) << 40) | i, 9, 3, 4);
-            if (write(fds[1], "s", 1) != 1)
-                _exit(2);
-            _exit(save_learning("ro/t") == 0 ? 0 : 1);
-        }
-        close(fds[1]);
-        char ready;
-        ASSERT_EQ(read(fds[0], &ready, 1), 1);
-        usleep(useconds_t(random() % 4000));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        close(fds[0]);
-        fs::permissions("ro", fs::perms::owner_all);
+    // Old entries in every 128th bucket, new ones in every 32nd: in place,
+    // the old entries move further on.
+    std::string sparse = learn_header();
+    for (uint64_t i = 0; i < 65536; i += 128)
+        sparse += learn_record((i << 32) | i, 7, 1, 2);
+    const struct {
+        const char* name;
+        std::string old;
+        bool adds;
+        bool in_place;
+    } cases[] = {
+        {"bucket order", spread_file(0, 599, 1), false, true},
+        {"bucket order, every third key twice", spread_file(0, 599, 1, 3), false, true},
+        {"reverse bucket order", spread_file(599, 0, -1), false, true},
+        {"bucket order, the save adds entries", sparse, true, true},
+        {"reverse bucket order, duplicates, through a temporary file", spread_file(599, 0, -1, 3), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory("ro");
+        write_bytes("old.wlp", c.old);
+        const Loaded old = loaded_from("old.wlp");
+        const auto folder = c.in_place ? fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_exec
+                                       : fs::perms::owner_all | fs::perms::others_exec;
+        const auto save = [&](long kill_before) {
+            write_bytes("ro/t.wlp", c.old);
+            fs::permissions("ro", folder);
+            const KilledRun run = run_killed_before(kill_before, true, [&] {
+                load_learning("ro/t");
+                if (c.adds)
+                    for (uint64_t i = 0; i < 65536; i += 32)
+                        learn_add(0, (uint64_t(i + 1) << 40) | i, 9, 3, 4);
+                return save_learning("ro/t") == 0 ? 0 : 1;
+            });
+            fs::permissions("ro", fs::perms::owner_all);
+            return run;
+        };
 
-        const std::string bytes = read_bytes("ro/t.wlp");
-        ASSERT_GE(bytes.size(), 32u);
-        ASSERT_EQ(bytes.substr(0, 32), learn_header());
-        ASSERT_EQ((bytes.size() - 32) % 16, 0u) << bytes.size();
-        clear_learning();
-        testing::internal::CaptureStdout();
-        load_learning("ro/t");
-        const std::string out = testing::internal::GetCapturedStdout();
-        for (uint64_t i = 0; i < 65536; i += 16)
-            ASSERT_NE(learn_find(0, (i << 32) | i), nullptr) << "entry " << i << ", file of " << bytes.size() << "\n"
-                                                             << out;
+        // The save run to its end: its calls, and the file it leaves.
+        const KilledRun whole = save(0);
+        ASSERT_EQ(whole.exit_code, 0) << whole.calls;
+        const std::string saved = read_bytes("ro/t.wlp");
+        const Loaded now = loaded_from("ro/t.wlp");
+        for (const auto& [key, entry] : old) {
+            ASSERT_TRUE(now.count(key) && same_entry(now.at(key), entry)) << key;
+        }
+        if (!c.in_place) {
+            EXPECT_EQ(whole.calls, "write sync rename folder-sync");
+        }
+        std::printf("[ %s ] the save's calls: %s\n", c.name, whole.calls.c_str());
+
+        int before = 0, during = 0, after = 0;
+        for (long k = 1; k <= whole.changes; k++) {
+            SCOPED_TRACE("killed before call " + std::to_string(k));
+            ASSERT_TRUE(save(k).killed);
+            const std::string bytes = read_bytes("ro/t.wlp");
+            ASSERT_GE(bytes.size(), 32u);
+            ASSERT_EQ(bytes.substr(0, 32), learn_header());
+            ASSERT_EQ((bytes.size() - 32) % 16, 0u) << bytes.size();
+            (bytes == c.old ? before : bytes == saved ? after : during)++;
+
+            const Loaded left = loaded_from("ro/t.wlp");
+            int lost = 0;
+            for (const auto& [key, entry] : old) {
+                const auto found = left.find(key);
+                lost += found == left.end() || !(same_entry(found->second, entry) ||
+                                                 same_entry(found->second, now.at(key)));
+            }
+            EXPECT_EQ(lost, 0) << "of " << old.size();
+
+            // The next start: a temporary the kill left is removed.
+            testing::internal::CaptureStdout();
+            load_learning("ro/t");
+            const std::string out = testing::internal::GetCapturedStdout();
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator("ro"))
+                files.push_back(entry.path().filename().string());
+            EXPECT_EQ(files, std::vector<std::string>{"t.wlp"}) << out;
+        }
+        std::printf("[ %s ] killed before %ld calls: %d before the file changed, %d with the file part-way, "
+                    "%d with the file saved\n",
+                    c.name, whole.changes, before, during, after);
+        EXPECT_GT(before, 0);
+        // (A file already as the save writes it looks the same after it.)
+        if (saved != c.old) {
+            EXPECT_GT(after, 0);
+        }
+        if (c.in_place) {
+            EXPECT_GT(during, 0);
+        } else {
+            EXPECT_EQ(during, 0);
+        }
+        fs::remove_all("ro");
     }
 }
 
-// Leftovers of saves whose process has ended are removed at the start; a
-// save of a running process and files of other names are not.
+// A folder at the name of a learning file is the user's: it is neither moved
+// aside nor replaced, whether the folder around it takes new files or not;
+// the save says the file cannot be written there, and the other colour is
+// saved all the same.
+TEST_F(Learning, AFolderAtTheFilesNameIsLeftAlone)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "in a folder that takes new files" : "in a folder that refuses new files");
+        fs::create_directories("d/t.wlp");
+        write_bytes("d/t.wlp/mine", "the user's");
+        write_bytes("d/t.blp", learn_header());
+        EXPECT_TRUE(run_unprivileged([&] {
+            if (!writable)
+                fs::permissions("d", fs::perms::owner_read | fs::perms::owner_exec);
+            testing::internal::CaptureStdout();
+            load_learning("d/t");
+            learn_add(0, 5, 1, 1, 1);
+            learn_add(1, 6, 1, 1, 1);
+            const int32_t result = save_learning("d/t");
+            const std::string out = testing::internal::GetCapturedStdout();
+            fs::permissions("d", fs::perms::owner_all);
+            EXPECT_EQ(result, -1);
+            EXPECT_NE(out.find("The learning file d/t.wlp is there but cannot be read: Is a directory\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_NE(out.find("The learning file d/t.wlp cannot be written there: it is a folder\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(out.find("White learning file"), std::string::npos) << out;
+            EXPECT_NE(out.find("Black learning file: 1 positions"), std::string::npos) << out;
+        }));
+        EXPECT_TRUE(fs::is_directory("d/t.wlp"));
+        EXPECT_EQ(read_bytes("d/t.wlp/mine"), "the user's");
+        EXPECT_EQ(read_bytes("d/t.blp"), learn_header() + learn_record(6, 1, 1, 1));
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator("d"))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"t.blp", "t.wlp"}));
+        fs::remove_all("d");
+    }
+}
+
+// In a folder that refuses new files, a save that the file cannot take (a
+// file-size limit here, a full disk alike) leaves the file as it was and
+// says so.
+TEST_F(Learning, AnInPlaceSaveTheFileCannotTakeLeavesItAsItWas)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const std::string old = spread_file(599, 0, -1);
+    fs::create_directory("ro");
+    write_bytes("ro/t.wlp", old);
+    EXPECT_TRUE(run_unprivileged([&] {
+        fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+        testing::internal::CaptureStdout();
+        load_learning("ro/t");
+        for (int i = 600; i < 640; i++)
+            learn_add(0, spread_key(i), 1, 1, 1);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        limit.rlim_cur = old.size() + 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const int32_t result = save_learning("ro/t");
+        const std::string out = testing::internal::GetCapturedStdout();
+        fs::permissions("ro", fs::perms::owner_all);
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(out.find("Not able to write the learningfile: ro/t.wlp\n"), std::string::npos) << out;
+    }));
+    EXPECT_EQ(read_bytes("ro/t.wlp"), old);
+}
+
+namespace {
+
+// A child that makes a temporary file as a save does and tells its name;
+// it ends at once, or once the returned descriptor is closed.
+struct SavingChild {
+    pid_t pid = -1;
+    int release = -1;
+    std::string name;
+};
+
+SavingChild saving_child(const std::string& prefix, bool lives)
+{
+    int told[2], hold[2];
+    SavingChild child;
+    if (pipe(told) != 0 || pipe(hold) != 0)
+        return child;
+    std::fflush(nullptr);
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(told[0]);
+        close(hold[1]);
+        std::string name;
+        const int fd = osCreateOwned(prefix, "", name);
+        if (fd < 0 || write(told[1], name.data(), name.size()) != ssize_t(name.size()))
+            _exit(1);
+        close(told[1]);
+        char byte;
+        if (lives && read(hold[0], &byte, 1) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(told[1]);
+    close(hold[0]);
+    char buffer[512];
+    for (ssize_t got; (got = read(told[0], buffer, sizeof buffer)) > 0;)
+        child.name.append(buffer, size_t(got));
+    close(told[0]);
+    child.release = hold[1];
+    if (!lives) {
+        close(hold[1]);
+        waitpid(child.pid, nullptr, 0);
+    }
+    return child;
+}
+
+} // namespace
+
+// Leftovers of saves: a temporary file that no living save holds is removed
+// at the start, whatever process number, in whatever process-number space,
+// its maker had; one that a living save holds stays. An earlier version's
+// temporary tells only a process number, which a live save elsewhere may
+// have as well: it stays, and the start says so. Files of other names are
+// not touched.
 TEST_F(Learning, UnfinishedSavesAreRemovedAndLinksStayLinks)
 {
     namespace fs = std::filesystem;
     ScratchDir dir;
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    ASSERT_GT(ended, 0);
-    waitpid(ended, nullptr, 0);
-    const std::string gone = "t.wlp.saving." + std::to_string(ended) + ".a1B2c3";
+    const SavingChild ended = saving_child("t.wlp.saving.", false);
+    const SavingChild living = saving_child("t.blp.saving.", true);
+    ASSERT_FALSE(ended.name.empty());
+    ASSERT_FALSE(living.name.empty());
+    // An earlier version's leftovers: of a process number that is gone here,
+    // and of one that lives.
+    const std::string gone = "t.wlp.saving." + std::to_string(ended.pid) + ".a1B2c3";
     const std::string running = "t.blp.saving." + std::to_string(getpid()) + ".a1B2c3";
-    for (const std::string& name : {gone, running, std::string("t.wlp.backup"), std::string("t.wlp.saving.x.a1B2c3")})
+    for (const std::string& name : {gone, running, std::string("t.wlp.backup"), std::string("t.wlp.saving.x.a1B2c3"),
+                                    std::string("t.wlp.saving.Abcdefghij")})
         write_bytes(name, learn_header());
     testing::internal::CaptureStdout();
     load_learning("t");
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Removed the unfinished learning save ./" + gone), std::string::npos) << out;
-    EXPECT_FALSE(fs::exists(gone));
-    for (const char* kept : {"t.wlp.backup", "t.wlp.saving.x.a1B2c3"})
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Removed the unfinished learning save ./" + ended.name), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(ended.name));
+    EXPECT_TRUE(fs::exists(living.name));
+    for (const std::string& earlier : {gone, running})
+        EXPECT_NE(out.find("The unfinished learning save ./" + earlier +
+                           " of an earlier version is kept: remove it when no engine is saving there\n"),
+                  std::string::npos)
+            << out;
+    for (const std::string& kept : {gone, running, std::string("t.wlp.backup"), std::string("t.wlp.saving.x.a1B2c3"),
+                                    std::string("t.wlp.saving.Abcdefghij")})
         EXPECT_TRUE(fs::exists(kept)) << kept;
-    EXPECT_TRUE(fs::exists(running));
+
+    // The living save ends without renaming its file: the next start
+    // removes it.
+    close(living.release);
+    waitpid(living.pid, nullptr, 0);
+    testing::internal::CaptureStdout();
+    load_learning("t");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Removed the unfinished learning save ./" + living.name), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(living.name));
 
     // A learning file that is a link: the file it names is written.
     fs::create_directory("real");
