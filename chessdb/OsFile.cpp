@@ -172,7 +172,14 @@ int osCreateOwned(const std::string& prefix, const std::string& suffix, std::str
             name = candidate;
             return fd;
         }
+        const bool heldByCleaner = rc != 0 && errno == EWOULDBLOCK;
         ::close(fd);
+        // Where no lock can be taken at all, the file could never be judged:
+        // it goes again at once rather than stay behind.
+        if (rc != 0 && !heldByCleaner) {
+            ::unlink(candidate.c_str());
+            return -1;
+        }
     }
     return -1;
 }

@@ -50,13 +50,20 @@ if grep -E '^[0-9]+ <(first|Zorva)[^:]*: *(Illegal move|Error)' "$work/xboard.de
     [ -s "$work/errors.txt" ]; then
     report "error lines from the engine:"; cat "$work/errors.txt"
 fi
-grep -iE 'illegal move|false illegal|protocol|time forfeit|on time|loses on time|forfeits' "$work/games.pgn" \
-    | grep -iv 'fairymax' > "$work/bad_results.txt"
+# A game lost on time or by an illegal move is the engine's fault only when
+# the side named as the loser is the engine's.
+awk '/^\[White /{white=$0} /^\[Black /{black=$0}
+     /(White|Black) wins on time|illegal move|false illegal|protocol|forfeit/ {
+         if ((/White wins/ && black ~ /Zorva/) || (/Black wins/ && white ~ /Zorva/) ||
+             (!/wins on time/ && tolower($0) ~ /zorva/))
+             print white " " black ": " $0
+     }' "$work/games.pgn" > "$work/bad_results.txt"
 if [ -s "$work/bad_results.txt" ]; then
-    # A loss on time or an illegal move is the engine's only when it is the one named.
-    grep -iE 'zorva.*(time|illegal)|(time|illegal).*zorva|White.*on time|Black.*on time' "$work/bad_results.txt" \
-        > /dev/null && { report "suspicious result:"; cat "$work/bad_results.txt"; }
+    report "games the engine lost on time or by a fault:"; cat "$work/bad_results.txt"
 fi
+# How low the engine's clock ran, as the interface sent it.
+low=$(grep -E '^[0-9]+ >(first|Zorva)[^:]*: *time ' "$work/xboard.debug" | awk '{print $NF}' | sort -n | head -1)
+[ -n "$low" ] && echo "lowest clock sent to the engine: $(( low * 10 )) ms"
 
 echo "results:"
 grep -E '^\[(White|Black|Result) ' "$work/games.pgn" | paste - - - | sed 's/^/  /'
