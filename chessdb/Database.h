@@ -190,6 +190,9 @@ private:
     void ResetState();
     // Next candidate of a search, from the index or the scan; 0 at the end.
     int NextCandidate(IndexFile* index, int& nextScan);
+    // Goes on with the running search by a scan from game from, index being
+    // one that could not be read; reported.
+    void ScanInstead(IndexFile& index, int& nextScan, int from);
     bool SetCandidate(IndexFile* index, int& nextScan, int n);
     // The next candidate that is live and matches, counted in the statistics;
     // 0 at the end; a game that cannot be read is passed over.
