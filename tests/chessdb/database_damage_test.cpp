@@ -249,14 +249,19 @@ TEST_F(Damaged, RebuildDropsWhatItCannotReadAndKeepsTheRest) {
     expectGames({2, 3, 4, 5, 6, 7});
 
     // Every single damaged byte after the marker of a record: Rebuild
-    // answers success and keeps at least the games before and after it.
+    // answers success and keeps the games before and after it, in their
+    // order; the damaged game itself is kept when its moves came through
+    // (damage in a tag, say) and dropped otherwise.
+    lines.clear();
     SetUp();
     const char* const exts[] = {".fdb", ".fgf", ".fgr", ".fpi", ".fsi"};
     std::vector<Bytes> saved;
     for (const char* ext : exts)
         saved.push_back(readBytes(base() + ext));
     const Bytes& fgr2 = saved[2];
+    // Game 4's record: from its location to game 5's.
     const uint32_t from = le32(fgr2, 4 * 4), to = le32(fgr2, 5 * 4);
+    int kept = 0, dropped = 0;
     for (uint32_t at = from + 1; at < to; at++) {
         SCOPED_TRACE(at);
         for (std::size_t e = 0; e < 5; e++)
@@ -269,8 +274,18 @@ TEST_F(Damaged, RebuildDropsWhatItCannotReadAndKeepsTheRest) {
         EXPECT_FALSE(failedHere);
         Database db;
         ASSERT_FALSE(db.Open(base().c_str(), false));
-        EXPECT_GE(db.GetNrGames(), 7);
+        std::vector<int> games = {1, 2, 3, 4, 5, 6, 7, 8};
+        if (db.GetNrGames() == 7) {
+            games.erase(games.begin() + 3);
+            dropped++;
+        } else {
+            kept++;
+        }
+        ASSERT_EQ(db.GetNrGames(), static_cast<int>(games.size()));
+        expectLines(db, games, lines);
     }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(dropped, 0);
 }
 
 // A writer's open clears the temporaries that processes no longer running
