@@ -149,6 +149,10 @@ private:
     // A temporary set takes no lock: its name is this process's own.
     bool CreateSet(const std::string& baseName, bool positionIndex, bool playerIndex, bool lock = true);
     bool FastSave(Game& game);
+    // With durable, the game's record, location and index entries are made
+    // durable before the header counts it (Save); FastSave alone leaves that
+    // to a caller that makes a whole run durable at its end.
+    bool FastSave(Game& game, bool durable);
     uint32_t GetChecksum(int n, int& deleted);
     bool AddPlayer(const char* player, int side, int game);
     bool AddPosition(uint32_t key, int game);
@@ -212,6 +216,10 @@ private:
     bool writable;
     bool bulk;
     int uncommitted;
+    // A temporary set made beside a database (by CreateSet without a lock):
+    // nothing counts on it until it is complete, so its bulk commits need
+    // not reach the disk.
+    bool scratch;
     uint32_t nrGames;
     uint32_t nrDeleted;
     uint32_t nrPositions;

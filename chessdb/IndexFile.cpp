@@ -562,7 +562,10 @@ bool IndexFile::Optimize() {
 
     if (temp->Flush())
         return abandon();
-    if (temp->Close()) {
+    // The new index is on the disk before its name replaces the old one: a
+    // power cut must not leave the name on a file whose contents never got
+    // there.
+    if (temp->Close() || osSyncFile(tempName.c_str())) {
         osDelete(tempName.c_str());
         return keepUsable();
     }
@@ -573,11 +576,13 @@ bool IndexFile::Optimize() {
         return true;
     }
     // rename replaces the old file in one step: whatever happens, the name
-    // holds either the old index or the complete new one.
+    // holds either the old index or the complete new one. The folder is made
+    // durable after it, so that a rename reported done survives a power cut.
     if (osRename(tempName.c_str(), target.c_str())) {
         osDelete(tempName.c_str());
         Open(target.c_str());
         return true;
     }
-    return Open(target.c_str());
+    const bool unsynced = osSyncFolder(target.c_str());
+    return Open(target.c_str()) || unsynced;
 }
