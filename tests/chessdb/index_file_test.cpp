@@ -336,8 +336,8 @@ TEST(IndexFile, SearchesTellAFailedReadFromTheEnd) {
         writeBytes(path, whole);
         ASSERT_FALSE(index.Open(path.c_str(), false));
         std::filesystem::resize_file(path, c.at);
-        // A search in a file position's stream buffer may still read bytes
-        // that are gone; what it finds is then only more.
+        // Bytes still in the stream's buffer may be read past the cut: the
+        // search then finds more before it fails, never less.
         const std::vector<int> found = findAll(index, 1);
         ASSERT_GE(found.size(), c.found);
         EXPECT_TRUE(index.SearchFailed());
