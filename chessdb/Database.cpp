@@ -14,7 +14,7 @@ constexpr int kCreate = File::kWrite | File::kReadWrite | File::kBinary;
 }  // namespace
 
 Database::Database()
-    : open(false), writable(false), bulk(false), uncommitted(0), nrGames(0), nrDeleted(0), nrPositions(0), nrPlayers(0), headerVersion(1),
+    : open(false), writable(false), bulk(false), uncommitted(0), scratch(false), nrGames(0), nrDeleted(0), nrPositions(0), nrPlayers(0), headerVersion(1),
       gamesVersion(1), locationsWord(0), lastRead(0), searchPosition(nullptr), searchFilter(nullptr),
       filterUsesIndex(false), nextFilterGame(1), nextPositionGame(1), nextPlayerGame(1),
       playerByIndex(false), positionByIndex(false), lastCandidate(0), posState(kIndexPresent),
@@ -63,6 +63,7 @@ void Database::CloseFiles() {
     writable = false;
     bulk = false;
     uncommitted = 0;
+    scratch = false;
     header.Close();
     games.Close();
     locations.Close();
@@ -135,6 +136,7 @@ bool Database::CreateSet(const std::string& baseName, bool positionIndex, bool p
     name = baseName;
     open = true;
     writable = true;
+    scratch = !lock;
     auto fail = [this] {
         Close();
         return true;

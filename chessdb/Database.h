@@ -149,6 +149,10 @@ private:
     // A temporary set takes no lock: its name is this process's own.
     bool CreateSet(const std::string& baseName, bool positionIndex, bool playerIndex, bool lock = true);
     bool FastSave(Game& game);
+    // With durable, the game's record, location and index entries are made
+    // durable before the header counts it (Save); FastSave alone leaves that
+    // to a caller that makes a whole run durable at its end.
+    bool FastSave(Game& game, bool durable);
     uint32_t GetChecksum(int n, int& deleted);
     bool AddPlayer(const char* player, int side, int game);
     bool AddPosition(uint32_t key, int game);
@@ -190,6 +194,9 @@ private:
     void ResetState();
     // Next candidate of a search, from the index or the scan; 0 at the end.
     int NextCandidate(IndexFile* index, int& nextScan);
+    // Goes on with the running search by a scan from game from, index being
+    // one that could not be read; reported.
+    void ScanInstead(IndexFile& index, int& nextScan, int from);
     bool SetCandidate(IndexFile* index, int& nextScan, int n);
     // The next candidate that is live and matches, counted in the statistics;
     // 0 at the end; a game that cannot be read is passed over.
@@ -209,6 +216,10 @@ private:
     bool writable;
     bool bulk;
     int uncommitted;
+    // A temporary set made beside a database (by CreateSet without a lock):
+    // nothing counts on it until it is complete, so its bulk commits need
+    // not reach the disk.
+    bool scratch;
     uint32_t nrGames;
     uint32_t nrDeleted;
     uint32_t nrPositions;

@@ -5,6 +5,7 @@
 #include "chessdb/Database.h"
 #include "chessdb/Game.h"
 #include "chessdb/NamePrefix.h"
+#include "chessdb/OsFile.h"
 #include "chessdb/Tag.h"
 
 // Storing, fetching, deleting and restoring games.
@@ -17,6 +18,18 @@ constexpr uint32_t kMaxIndexedGame = 0xFFFFFF;
 constexpr uint32_t kMaxGame = 0x1FFFFFFF;
 // Games stored in bulk between two writes of the header's counts.
 constexpr int kBulkCommit = 256;
+
+// Hands what a file's stream holds to the system and, when durable, has the
+// file reach the disk. After a power cut the header may hold anything
+// written to it, the other files only what reached the disk: a count is
+// written only once what it counts is durable.
+bool flushed(File32& file, bool durable) {
+    return file.Flush() || (durable && osSyncFile(file.Name()));
+}
+
+bool flushed(IndexFile& index, bool durable) {
+    return index.IsOpen() && (index.Flush() || (durable && osSyncFile(index.Name())));
+}
 
 }  // namespace
 
@@ -73,16 +86,20 @@ bool Database::AddPlayers(Game& game, int n) {
 bool Database::Save(Game& game) {
     if (RefuseUnlessWritable())
         return true;
-    bool failed = FastSave(game);
+    bool failed = FastSave(game, true);
     return Flush() || failed;
 }
+
+bool Database::FastSave(Game& game) { return FastSave(game, false); }
 
 // The game counts only once its record, its location and its index entries
 // are written and handed to the system: a failure on the way (a full disk, a
 // games file past the reach of 32-bit positions) or the process killed
 // leaves the database as it was, and the next save writes over the
-// unfinished location entry.
-bool Database::FastSave(Game& game) {
+// unfinished location entry. With durable, the game is on the disk before
+// the count takes it in; without, the caller makes its run durable at its
+// end.
+bool Database::FastSave(Game& game, bool durable) {
     if (RefuseUnlessWritable() || Refresh())
         return true;
     const uint32_t number = nrGames + 1;
@@ -107,8 +124,8 @@ bool Database::FastSave(Game& game) {
         if (++uncommitted >= kBulkCommit && CommitBulk())
             return true;
     } else {
-        if (games.Flush() || locations.Flush() || (posIndex.IsOpen() && posIndex.Flush()) ||
-            (playerIndex.IsOpen() && playerIndex.Flush()))
+        if (flushed(games, durable) || flushed(locations, durable) || flushed(posIndex, durable) ||
+            flushed(playerIndex, durable))
             return true;
         nrGames = number;
         if (PutHeader32(kOffsetPositions, nrPositions) || PutHeader32(kOffsetPlayers, nrPlayers) ||
@@ -223,22 +240,27 @@ bool Database::BeginBulk() {
     return false;
 }
 
-// The games and their locations reach the files before the count that
-// takes them in.
+// The games and their locations reach the disk before the count that takes
+// them in: once a batch, which keeps the cost of it small in an import. A
+// temporary set is made durable as a whole by EndBulk, before anything
+// relies on it.
 bool Database::CommitBulk() {
     uncommitted = 0;
-    return games.Flush() || locations.Flush() || PutHeader32(kOffsetGames, nrGames);
+    return flushed(games, !scratch) || flushed(locations, !scratch) || PutHeader32(kOffsetGames, nrGames);
 }
 
 bool Database::EndBulk() {
     if (!bulk)
         return true;
+    // At its end a temporary set counts like any other (a rebuild's is about
+    // to become the database), so its games go to the disk now.
+    scratch = false;
     bool failed = CommitBulk();
     bulk = false;
-    // Every entry is written and flushed before an index counts as present
-    // again; an index that could not be completed stays "to be built".
-    const bool unindexed = BatchIndexes(false) || (posIndex.IsOpen() && posIndex.Flush()) ||
-                           (playerIndex.IsOpen() && playerIndex.Flush());
+    // Every entry is written and on the disk before an index counts as
+    // present again; an index that could not be completed stays "to be
+    // built".
+    const bool unindexed = BatchIndexes(false) || flushed(posIndex, true) || flushed(playerIndex, true);
     if (unindexed) {
         if (posState == kIndexPresent)
             posState = kIndexOn;

@@ -1,3 +1,4 @@
+#include <iostream>
 #include <string>
 
 #include "chessdb/Database.h"
@@ -37,11 +38,30 @@ void Database::NewStatistics(bool perMove) {
     lastCandidate = 0;
 }
 
+// An index that fails in the middle of a search cannot say which games it
+// would still have listed; they all come after the last one it listed
+// (entries are in the order stored), so the search goes on by a scan from
+// there, and the damage is reported.
+void Database::ScanInstead(IndexFile& index, int& nextScan, int from) {
+    std::cerr << "ERROR: Database " << name << ": " << index.Name()
+              << " cannot be read; the search goes on through the games" << std::endl;
+    if (&index == &playerIndex)
+        playerByIndex = false;
+    else
+        positionByIndex = filterUsesIndex = false;
+    nextScan = from;
+}
+
 int Database::NextCandidate(IndexFile* index, int& nextScan) {
     for (;;) {
         int c;
         if (index) {
             c = index->FindNext();
+            if (c == 0 && index->SearchFailed()) {
+                ScanInstead(*index, nextScan, lastCandidate + 1);
+                index = nullptr;
+                continue;
+            }
             // Entries come in the order stored, so the game numbers ascend;
             // one already handed out is listed again by its other entries.
             if (c > 0 && c <= lastCandidate)
@@ -64,7 +84,12 @@ bool Database::SetCandidate(IndexFile* index, int& nextScan, int n) {
         nextScan = n;
         return false;
     }
-    return index->FindSet(n);
+    const bool ended = index->FindSet(n);
+    if (ended && index->SearchFailed()) {
+        ScanInstead(*index, nextScan, n);
+        return false;
+    }
+    return ended;
 }
 
 int Database::NextMatch(IndexFile* index, int& nextScan, const std::function<bool(Game&)>& matches) {
@@ -102,8 +127,8 @@ bool Database::StartPlayerSearch(const char* player, int side) {
     const uint32_t bucketBits = playerIndex.IsOpen() ? static_cast<uint32_t>(playerIndex.Buckets() - 1) : 0;
     playerByIndex = playerState == kIndexPresent && playerIndex.IsOpen() && (mask & bucketBits) == bucketBits;
     nextPlayerGame = 1;
-    if (playerByIndex)
-        playerIndex.StartSearch(key, mask);
+    if (playerByIndex && playerIndex.StartSearch(key, mask))
+        ScanInstead(playerIndex, nextPlayerGame, 1);
     return false;
 }
 
@@ -126,8 +151,8 @@ bool Database::StartPositionSearch(const Position& position) {
     searchPosition = &position;
     positionByIndex = posState == kIndexPresent && posIndex.IsOpen();
     nextPositionGame = 1;
-    if (positionByIndex)
-        posIndex.StartSearch(position.Hash32(), 0xFFFFFFFF);
+    if (positionByIndex && posIndex.StartSearch(position.Hash32(), 0xFFFFFFFF))
+        ScanInstead(posIndex, nextPositionGame, 1);
     return false;
 }
 
@@ -165,8 +190,8 @@ bool Database::StartFilterSearch(const Position& position, const Filter& filter)
     searchFilter = &filter;
     filterUsesIndex = posState == kIndexPresent && posIndex.IsOpen() && filter.UsePosition();
     nextFilterGame = 1;
-    if (filterUsesIndex)
-        posIndex.StartSearch(position.Hash32(), 0xFFFFFFFF);
+    if (filterUsesIndex && posIndex.StartSearch(position.Hash32(), 0xFFFFFFFF))
+        ScanInstead(posIndex, nextFilterGame, 1);
     return false;
 }
 

@@ -33,6 +33,32 @@ bool readBlockHead(File& f, const FileLoc& block, int& cap, int& used) {
     return f.SeekSet(block) || f.Read32(cap) || f.Read32(used) || cap < 1 || used < 0 || used > cap;
 }
 
+// Whether a chain of the index cannot be walked to its end: a block that
+// begins inside the header or not after the one linking to it, a head that
+// is no block, or a block (entries and link) that runs past the end of the
+// file. Every block this code writes lies whole within the file before a
+// link reaches it, so such a chain is damage, and a search along it would
+// end early without a word.
+bool chainsBroken(File& f, int32_t buckets, int w, int64_t size) {
+    const int64_t tableEnd = 8 + int64_t{buckets} * w;
+    for (int32_t b = 0; b < buckets; b++) {
+        FileLoc block;
+        if (f.SeekSet(locationAt(8 + int64_t{b} * w)) || f.ReadLoc(block))
+            return true;
+        for (int64_t previous = tableEnd - 1; block.IsInitialized();) {
+            const int64_t at = block.Value();
+            int cap, used;
+            if (at <= previous || readBlockHead(f, block, cap, used))
+                return true;
+            const int64_t link = at + 8 + int64_t{cap} * kEntrySize;
+            if (link + w > size || f.SeekSet(locationAt(link)) || f.ReadLoc(block))
+                return true;
+            previous = at;
+        }
+    }
+    return false;
+}
+
 void progress(int b, int n, const char* end) {
     const char* text = mess.Str(23);
     std::printf("%d/%d %s%s", b, n, text ? text : "", end);
@@ -42,14 +68,16 @@ void progress(int b, int n, const char* end) {
 }  // namespace
 
 IndexFile::IndexFile()
-    : flags(kVersion), buckets(0), searchKey(0), searchMask(0), capacity(0), position(0), count(0) {
+    : flags(kVersion), buckets(0), searchKey(0), searchMask(0), capacity(0), position(0), count(0),
+      searchFailed(false) {
     std::strcpy(name, "null.fxi");
 }
 
 IndexFile::IndexFile(const IndexFile& other)
     : file(other.file), flags(other.flags), buckets(other.buckets), searchKey(other.searchKey),
       searchMask(other.searchMask), current(other.current), capacity(other.capacity),
-      position(other.position), count(other.count), bucketCache(other.bucketCache), pending(other.pending) {
+      position(other.position), count(other.count), searchFailed(other.searchFailed),
+      bucketCache(other.bucketCache), pending(other.pending) {
     std::memcpy(name, other.name, sizeof name);
 }
 
@@ -66,6 +94,7 @@ IndexFile& IndexFile::operator=(const IndexFile& other) {
         capacity = other.capacity;
         position = other.position;
         count = other.count;
+        searchFailed = other.searchFailed;
         bucketCache = other.bucketCache;
         pending = other.pending;
     }
@@ -244,7 +273,8 @@ bool IndexFile::Open(const char* newName, bool write) {
         return fail();
     buckets = v;
     FileLoc end;
-    if (file->SeekEnd(0) || file->Location(end) || end.Value() < 8 + int64_t{buckets} * LocSize())
+    if (file->SeekEnd(0) || file->Location(end) || end.Value() < 8 + int64_t{buckets} * LocSize() ||
+        chainsBroken(*file, buckets, LocSize(), end.Value()))
         return fail();
     ResetCache();
     return false;
@@ -323,9 +353,11 @@ bool IndexFile::AddRun(const Entry* entries, int n) {
     return false;
 }
 
+// A block that cannot be entered ends the search as failed.
 bool IndexFile::EnterBlock() {
     if (readBlockHead(*file, current, capacity, count)) {
         current = FileLoc();
+        searchFailed = true;
         return true;
     }
     position = 1;
@@ -333,22 +365,40 @@ bool IndexFile::EnterBlock() {
 }
 
 bool IndexFile::StartSearch(uint32_t key, uint32_t mask) {
-    // A search sees every entry added before it.
-    const bool unwritten = WritePending();
+    // A search sees every entry added before it; one that cannot is failed
+    // from the start.
+    searchFailed = WritePending();
     searchKey = key;
     searchMask = mask;
     current = FileLoc();
     capacity = position = count = 0;
     if (!IsOpen() || buckets < 1)
-        return false;
+        return searchFailed;
     const uint32_t b = key & static_cast<uint32_t>(buckets - 1);
     if (file->SeekSet(locationAt(8 + int64_t{b} * LocSize())) || file->ReadLoc(current)) {
         current = FileLoc();
-        return false;
-    }
-    if (current.IsInitialized())
+        searchFailed = true;
+    } else if (current.IsInitialized()) {
         EnterBlock();
-    return unwritten;
+    }
+    return searchFailed;
+}
+
+bool IndexFile::SearchFailed() const { return searchFailed; }
+
+// The link after the current block's last slot, read where the walk stands:
+// false with a null current block at the end of the chain, true (the search
+// failed) when the link cannot be read or points backwards, which only
+// damage does, or the block it reaches cannot be entered.
+bool IndexFile::NextBlock() {
+    FileLoc next;
+    if (file->ReadLoc(next) || (next.IsInitialized() && next.Value() <= current.Value())) {
+        current = FileLoc();
+        searchFailed = true;
+        return true;
+    }
+    current = next;
+    return current.IsInitialized() && EnterBlock();
 }
 
 // Reads the entry at the file position; the value comes back as the 24 bits
@@ -357,6 +407,7 @@ bool IndexFile::ReadEntry(uint32_t& key, uint32_t& value) {
     int k, v;
     if (file->Read32(k) || file->Read24(v)) {
         current = FileLoc();
+        searchFailed = true;
         return true;
     }
     key = static_cast<uint32_t>(k);
@@ -378,13 +429,7 @@ int IndexFile::FindNext() {
             if ((key & searchMask) == (searchKey & searchMask))
                 return static_cast<int>(value);
         }
-        FileLoc next;
-        if (file->ReadLoc(next) || !next.IsInitialized() || next.Value() <= current.Value()) {
-            current = FileLoc();
-            return 0;
-        }
-        current = next;
-        if (EnterBlock())
+        if (NextBlock())
             return 0;
     }
     return 0;
@@ -401,17 +446,16 @@ bool IndexFile::FindSet(int n) {
             uint32_t key, value;
             if (ReadEntry(key, value))
                 return true;
-            if (value >= target)
-                return file->SeekCur(-kEntrySize);
+            if (value >= target) {
+                if (!file->SeekCur(-kEntrySize))
+                    return false;
+                current = FileLoc();
+                searchFailed = true;
+                return true;
+            }
             position++;
         }
-        FileLoc next;
-        if (file->ReadLoc(next) || !next.IsInitialized() || next.Value() <= current.Value()) {
-            current = FileLoc();
-            return true;
-        }
-        current = next;
-        if (EnterBlock())
+        if (NextBlock())
             return true;
     }
     return true;
@@ -518,7 +562,10 @@ bool IndexFile::Optimize() {
 
     if (temp->Flush())
         return abandon();
-    if (temp->Close()) {
+    // The new index is on the disk before its name replaces the old one: a
+    // power cut must not leave the name on a file whose contents never got
+    // there.
+    if (temp->Close() || osSyncFile(tempName.c_str())) {
         osDelete(tempName.c_str());
         return keepUsable();
     }
@@ -529,11 +576,13 @@ bool IndexFile::Optimize() {
         return true;
     }
     // rename replaces the old file in one step: whatever happens, the name
-    // holds either the old index or the complete new one.
+    // holds either the old index or the complete new one. The folder is made
+    // durable after it, so that a rename reported done survives a power cut.
     if (osRename(tempName.c_str(), target.c_str())) {
         osDelete(tempName.c_str());
         Open(target.c_str());
         return true;
     }
-    return Open(target.c_str());
+    const bool unsynced = osSyncFolder(target.c_str());
+    return Open(target.c_str()) || unsynced;
 }

@@ -10,7 +10,7 @@
 //           stored location of the next block of the bucket (0: last)
 //
 // Operations return false on success and true on failure; FindNext returns a
-// value, 0 when the search is exhausted.
+// value, 0 when the search is exhausted or has failed (SearchFailed tells).
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,10 @@ public:
     // A new, empty index sized for the expected number of entries.
     bool Create(const char* name, int32_t expected);
     bool Open(const char* name);
-    // Without write, the file is opened for reading only. An index whose
-    // header or bucket table is cut short is refused, as one that cannot be
-    // opened is.
+    // Without write, the file is opened for reading only. An index with a
+    // chain that cannot be walked to its end (cut short, a block or a link
+    // that no write of this code leaves) is refused, as one that cannot be
+    // opened is: searching it would find less without saying so.
     bool Open(const char* name, bool write);
     bool Close();
     bool Flush();
@@ -64,11 +65,16 @@ public:
     bool BeginBatch();
     bool EndBatch();
     // Entries whose key AND mask equals key AND mask, in the order added.
+    // True when the search failed at once (see SearchFailed).
     bool StartSearch(uint32_t key, uint32_t mask);
     int FindNext();
     // Moves the running search to its first remaining entry whose value is n
-    // or more; true when the chain ends first.
+    // or more; true when the chain ends first or the search fails.
     bool FindSet(int n);
+    // Whether the running search ended because an entry or a block could not
+    // be read (or, at its start, added entries could not be written), not
+    // at the end of its chain: what it found may then not be everything.
+    bool SearchFailed() const;
 
     bool Optimize();
 
@@ -83,6 +89,7 @@ private:
     void Release();
     void ResetCache();
     bool EnterBlock();
+    bool NextBlock();
     bool ReadEntry(uint32_t& key, uint32_t& value);
     using Entry = std::pair<uint32_t, int>;
     // Adds n entries that all fall into one bucket.
@@ -99,6 +106,7 @@ private:
     int32_t capacity;
     int32_t position;  // 1-based slot of the next entry to read
     int32_t count;
+    bool searchFailed;
     // Per bucket, the last block AddEntry reached, so that appending to a
     // long chain does not walk it again.
     std::shared_ptr<std::vector<FileLoc>> bucketCache;

@@ -119,6 +119,118 @@ TEST_F(Damaged, IndexCutShortIsTreatedAsAbsent) {
     }
 }
 
+// What a search finds, in order.
+std::vector<int> positionSearch(Database& db, const Position& p) {
+    std::vector<int> found;
+    EXPECT_FALSE(db.StartPositionSearch(p));
+    for (int g; (g = db.FindPositionNextGame()) != 0;)
+        found.push_back(g);
+    return found;
+}
+
+std::vector<int> playerSearch(Database& db, const char* name, int side) {
+    std::vector<int> found;
+    EXPECT_FALSE(db.StartPlayerSearch(name, side));
+    for (int g; (g = db.FindPlayerNextGame(side)) != 0;)
+        found.push_back(g);
+    return found;
+}
+
+// An index cut anywhere, before the open or while the database is open, for
+// reading or for writing, never makes a search find less than a scan of the
+// games: a cut index is refused at the open (the search scans), and a search
+// that meets a cut reports it and scans the games its index could not give.
+TEST_F(Damaged, CutIndexesNeverShortenASearch) {
+    // The searches, and what a scan finds for each: the same games without
+    // their index files.
+    std::vector<Position> positions;
+    {
+        Database db;
+        ASSERT_FALSE(db.Open(base().c_str(), false));
+        for (int g = 1; g <= db.GetNrGames(); g++) {
+            int flags;
+            Game* game = db.Get(g, flags);
+            ASSERT_NE(game, nullptr);
+            game->TakebackAll();
+            for (int ply = 0; ply <= 6; ply++) {
+                if (ply != 3 && ply != 5)
+                    positions.push_back(game->GetPosition());
+                if (game->PlayMove())
+                    break;
+            }
+            delete game;
+        }
+    }
+    const char* const names[] = {"Vorel, K", "vorelli", "Quentaro", "QUENTA", "Ab", "Zed"};
+    for (const char* ext : {".fdb", ".fgf", ".fgr"})
+        std::filesystem::copy_file(base() + ext, base("scan") + ext);
+    std::vector<std::vector<int>> scanned;
+    auto searchAll = [&](Database& db) {
+        std::vector<std::vector<int>> results;
+        for (const Position& p : positions)
+            results.push_back(positionSearch(db, p));
+        for (const char* name : names)
+            for (int side : {0, 1})
+                results.push_back(playerSearch(db, name, side));
+        return results;
+    };
+    {
+        Database scan;
+        ASSERT_FALSE(scan.Open(base("scan").c_str(), false));
+        ASSERT_EQ(scan.PositionIndexState(), Database::kIndexAbsent);
+        scanned = searchAll(scan);
+    }
+    ASSERT_EQ(scanned[0].size(), 8u) << "every game passes through the start position";
+
+    const Bytes fdb = readBytes(base() + ".fdb"), fpi = readBytes(base() + ".fpi"),
+                fsi = readBytes(base() + ".fsi");
+    struct Cut {
+        const char* ext;
+        std::size_t at;
+    };
+    const Cut cuts[] = {
+        {".fpi", 100},  {".fpi", 1000}, {".fpi", 5000}, {".fpi", fpi.size() - 1},
+        {".fsi", 20},   {".fsi", 60},   {".fsi", 5000}, {".fsi", fsi.size() - 1},
+    };
+    for (const Cut& cut : cuts)
+        for (bool write : {false, true})
+            for (bool whileOpen : {false, true}) {
+                SCOPED_TRACE(std::string(cut.ext) + " cut to " + std::to_string(cut.at) +
+                             (write ? ", writing" : ", reading") + (whileOpen ? ", while open" : ", before the open"));
+                writeBytes(base() + ".fdb", fdb);
+                writeBytes(base() + ".fpi", fpi);
+                writeBytes(base() + ".fsi", fsi);
+                const std::string cutFile = base() + cut.ext;
+                if (!whileOpen)
+                    std::filesystem::resize_file(cutFile, cut.at);
+                Database db;
+                std::string err;
+                ASSERT_FALSE(openCapturing(db, write, err)) << err;
+                if (whileOpen)
+                    std::filesystem::resize_file(cutFile, cut.at);
+                testing::internal::CaptureStderr();
+                const auto results = searchAll(db);
+                // A search moved on to a game first, through FindSet.
+                std::vector<int> fromThird;
+                EXPECT_FALSE(db.StartPositionSearch(positions[0]));
+                EXPECT_FALSE(db.FindPositionSetGame(3));
+                for (int g; (g = db.FindPositionNextGame()) != 0;)
+                    fromThird.push_back(g);
+                err = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(fromThird, std::vector<int>(scanned[0].begin() + 2, scanned[0].end()));
+                int shorter = 0;
+                for (std::size_t i = 0; i < results.size(); i++)
+                    shorter += results[i] != scanned[i];
+                EXPECT_EQ(shorter, 0) << "of " << results.size() << " searches";
+                // The entries in use end well before 1000 bytes in either
+                // index: a cut below that, met by a search, is reported.
+                if (whileOpen && cut.at <= 1000) {
+                    EXPECT_NE(err.find(std::string("ERROR: Database ") + base() + ": "), std::string::npos)
+                        << err;
+                }
+            }
+}
+
 // Rebuild salvages every game it can read: a record whose begin marker is
 // damaged and a last record cut short (which reads as a shorter game, told
 // by its stored checksum) are dropped and counted, the rest kept.
@@ -137,14 +249,19 @@ TEST_F(Damaged, RebuildDropsWhatItCannotReadAndKeepsTheRest) {
     expectGames({2, 3, 4, 5, 6, 7});
 
     // Every single damaged byte after the marker of a record: Rebuild
-    // answers success and keeps at least the games before and after it.
+    // answers success and keeps the games before and after it, in their
+    // order; the damaged game itself is kept when its moves came through
+    // (damage in a tag, say) and dropped otherwise.
+    lines.clear();
     SetUp();
     const char* const exts[] = {".fdb", ".fgf", ".fgr", ".fpi", ".fsi"};
     std::vector<Bytes> saved;
     for (const char* ext : exts)
         saved.push_back(readBytes(base() + ext));
     const Bytes& fgr2 = saved[2];
+    // Game 4's record: from its location to game 5's.
     const uint32_t from = le32(fgr2, 4 * 4), to = le32(fgr2, 5 * 4);
+    int kept = 0, dropped = 0;
     for (uint32_t at = from + 1; at < to; at++) {
         SCOPED_TRACE(at);
         for (std::size_t e = 0; e < 5; e++)
@@ -157,8 +274,18 @@ TEST_F(Damaged, RebuildDropsWhatItCannotReadAndKeepsTheRest) {
         EXPECT_FALSE(failedHere);
         Database db;
         ASSERT_FALSE(db.Open(base().c_str(), false));
-        EXPECT_GE(db.GetNrGames(), 7);
+        std::vector<int> games = {1, 2, 3, 4, 5, 6, 7, 8};
+        if (db.GetNrGames() == 7) {
+            games.erase(games.begin() + 3);
+            dropped++;
+        } else {
+            kept++;
+        }
+        ASSERT_EQ(db.GetNrGames(), static_cast<int>(games.size()));
+        expectLines(db, games, lines);
     }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(dropped, 0);
 }
 
 // A writer's open clears the temporaries that processes no longer running

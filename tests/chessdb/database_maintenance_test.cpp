@@ -17,6 +17,7 @@
 #include "chessdb/Database.h"
 #include "database_fixture.h"
 #include "scratch.h"
+#include "sync_trap.h"
 
 namespace {
 
@@ -375,35 +376,12 @@ bool killAtFsync() {
 }
 
 // Flushes to the disk counted in a child: fsync and fdatasync are answered
-// "done" by a handler that counts them. False when the kernel refuses the
-// filter.
+// "done" by a handler that counts them. False when the system cannot trap
+// them.
 volatile sig_atomic_t diskFlushes = 0;
 
 bool countDiskFlushes() {
-#if defined(__x86_64__)
-    struct sigaction sa = {};
-    sa.sa_sigaction = [](int, siginfo_t*, void* context) {
-        diskFlushes = diskFlushes + 1;
-        static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RAX] = 0;
-    };
-    sa.sa_flags = SA_SIGINFO;
-    if (sigaction(SIGSYS, &sa, nullptr) != 0)
-        return false;
-    sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 1, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fdatasync, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
-#else
-    return false;
-#endif
+    return sync_trap::install([](int) { diskFlushes = diskFlushes + 1; });
 }
 
 // Doubles makes its work durable once for the run, not once per duplicate:

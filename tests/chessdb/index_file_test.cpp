@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <vector>
 #include <sys/wait.h>
@@ -219,22 +220,140 @@ TEST(IndexFile, OpenRefusesWhatItCannotRead) {
     EXPECT_TRUE(index.Create((dir.path() + "/" + std::string(300, 'x')).c_str(), 0));
 }
 
-// A damaged chain (a link pointing backwards) ends the search instead of
-// looping, and adding to it is refused.
-TEST(IndexFile, DamagedChainsEndSearches) {
+// An index whose chains cannot be walked to their ends is refused at the
+// open, whatever the cut or the damage: a search along it would end early
+// without a word, and entries added to it would land in a hole.
+TEST(IndexFile, OpenRefusesChainsItCannotWalk) {
     ScratchDir dir;
-    std::string path = dir.file("loop.fxi");
+    struct Made {
+        const char* what;
+        std::string path;
+    };
+    std::vector<Made> made;
+    auto make = [&](const char* what, int32_t expected, int entries, bool optimise) {
+        std::string path = dir.file(std::string(what) + ".fxi");
+        IndexFile index;
+        EXPECT_FALSE(index.Create(path.c_str(), expected));
+        for (int i = 1; i <= entries; i++)
+            EXPECT_FALSE(index.AddEntry(static_cast<uint32_t>(i % 5), i));
+        if (optimise) {
+            ::testing::internal::CaptureStdout();
+            EXPECT_FALSE(index.Optimize());
+            ::testing::internal::GetCapturedStdout();
+        }
+        EXPECT_FALSE(index.Close());
+        made.push_back({what, path});
+    };
+    make("two appended blocks", 0, 4100, false);
+    make("optimised, two buckets", 0, 9000, true);
+    make("64-bit", 67108865, 30, false);
+
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.what);
+        const Bytes whole = readBytes(m.path);
+        IndexFile index;
+        ASSERT_FALSE(index.Open(m.path.c_str(), false));
+        ASSERT_FALSE(index.Close());
+        // Every length near the start and the end, and a sample between.
+        std::vector<std::size_t> cuts;
+        for (std::size_t n = 0; n < whole.size(); n += (n < 64 || n + 64 > whole.size()) ? 1 : 211)
+            cuts.push_back(n);
+        cuts.push_back(whole.size() - 1);
+        for (std::size_t n : cuts) {
+            writeBytes(m.path, Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+            for (bool write : {false, true})
+                if (!index.Open(m.path.c_str(), write)) {
+                    ADD_FAILURE() << "cut to " << n << " of " << whole.size() << " opened";
+                    index.Close();
+                }
+        }
+        writeBytes(m.path, whole);
+    }
+
+    // Damage a write of this code never leaves, in the first file: one
+    // bucket, its full block at 12 linked to the second block.
+    const Bytes whole = readBytes(made[0].path);
+    const std::size_t link = 12 + 8 + 4096 * 7;
+    ASSERT_EQ(le32(whole, link), 12 + kBlock32);
+    auto put32 = [](Bytes& b, std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    struct Damage {
+        const char* what;
+        std::size_t at;
+        uint32_t value;
+    } damages[] = {
+        {"a block linked to itself", link, 12},
+        {"a link back into the bucket table", link, 8},
+        {"a link beyond the end", link, static_cast<uint32_t>(whole.size())},
+        {"a bucket pointing into the header", 8, 4},
+        {"a block of no slots", 12, 0},
+        {"a block using more slots than it has", 12 + 4, 4097},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        Bytes b = whole;
+        put32(b, d.at, d.value);
+        writeBytes(made[0].path, b);
+        IndexFile index;
+        EXPECT_TRUE(index.Open(made[0].path.c_str(), false));
+        EXPECT_TRUE(index.AddEntry(1, 4101));
+    }
+}
+
+// An index cut while it is open (or failing to read for any other reason)
+// ends a search as failed, not as exhausted: SearchFailed tells the two
+// apart, for FindNext, FindSet and StartSearch alike.
+TEST(IndexFile, SearchesTellAFailedReadFromTheEnd) {
+    ScratchDir dir;
+    const std::string path = dir.file("cut.fxi");
     IndexFile index;
     ASSERT_FALSE(index.Create(path.c_str(), 0));
-    for (int i = 1; i <= 4096; i++)
+    for (int i = 1; i <= 4100; i++)
         ASSERT_FALSE(index.AddEntry(1, i));
     ASSERT_FALSE(index.Close());
-    Bytes b = readBytes(path);
-    b[12 + 8 + 4096 * 7] = 12;  // the full block links to itself
-    writeBytes(path, b);
-    ASSERT_FALSE(index.Open(path.c_str()));
-    EXPECT_EQ(findAll(index, 1).size(), 4096u);
-    EXPECT_TRUE(index.AddEntry(1, 4097));
+    const Bytes whole = readBytes(path);
+
+    ASSERT_FALSE(index.Open(path.c_str(), false));
+    EXPECT_EQ(findAll(index, 1).size(), 4100u);
+    EXPECT_FALSE(index.SearchFailed()) << "the end of the chain";
+    EXPECT_FALSE(index.StartSearch(1, 0xFFFFFFFF));
+    EXPECT_TRUE(index.FindSet(4101));
+    EXPECT_FALSE(index.SearchFailed()) << "the end of the chain";
+
+    struct Cut {
+        std::size_t at;
+        std::size_t found;  // entries a search reads before the cut
+    } cuts[] = {
+        {12 + 8 + 7 * 1000 + 3, 1000},  // inside the first block's entries
+        {12 + kBlock32 - 2, 4096},      // inside the link to the second block
+        {12 + kBlock32 + 5, 4096},      // inside the second block's head
+        {12 + kBlock32 + 8 + 7 * 2, 4098},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.at);
+        writeBytes(path, whole);
+        ASSERT_FALSE(index.Open(path.c_str(), false));
+        std::filesystem::resize_file(path, c.at);
+        // Bytes still in the stream's buffer may be read past the cut: the
+        // search then finds more before it fails, never less.
+        const std::vector<int> found = findAll(index, 1);
+        ASSERT_GE(found.size(), c.found);
+        EXPECT_TRUE(index.SearchFailed());
+        for (std::size_t i = 0; i < found.size(); i++)
+            ASSERT_EQ(found[i], static_cast<int>(i + 1));
+        EXPECT_FALSE(index.StartSearch(1, 0xFFFFFFFF));
+        EXPECT_TRUE(index.FindSet(4100));
+        EXPECT_TRUE(index.SearchFailed());
+        ASSERT_FALSE(index.Close());
+    }
+    writeBytes(path, whole);
+    ASSERT_FALSE(index.Open(path.c_str(), false));
+    std::filesystem::resize_file(path, 6);
+    EXPECT_TRUE(index.StartSearch(1, 0xFFFFFFFF)) << "the bucket table is gone";
+    EXPECT_TRUE(index.SearchFailed());
+    EXPECT_EQ(index.FindNext(), 0);
 }
 
 // The old index stays whole and usable when the rewrite cannot be finished;
