@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -41,11 +42,16 @@ protected:
     }
 
     // The database opens for writing, holds from low to high games, each
-    // readable, and the searches by index find what a scan of the games
-    // finds.
-    void expectSound(int low, int high) {
+    // readable, and the searches find what a scan of the games finds; with
+    // indexed, both indexes are present (an import cut short leaves them to
+    // be built, and the searches scan).
+    void expectSound(const std::string& at, int low, int high, bool indexed = false) {
         Database db;
-        ASSERT_FALSE(db.Open(base().c_str(), true));
+        ASSERT_FALSE(db.Open(at.c_str(), true));
+        if (indexed) {
+            EXPECT_EQ(db.PositionIndexState(), Database::kIndexPresent);
+            EXPECT_EQ(db.PlayerIndexState(), Database::kIndexPresent);
+        }
         const int n = db.GetNrGames();
         ASSERT_GE(n, low);
         ASSERT_LE(n, high);
@@ -56,8 +62,7 @@ protected:
             int flags = 0;
             Game* game = db.Get(g, flags);
             ASSERT_NE(game, nullptr) << "game " << g << " of " << n;
-            std::vector<Move> line = mainLine(*game);
-            if (!line.empty() && line[0] == Move("e2e4"))
+            if (passesThrough(mainLine(*game), afterE4))
                 scanE4.insert(g);
             Tag* white = game->GetTag(kTagWhite);
             if (white && std::string(white->TagStrValue()).rfind("Quentaro", 0) == 0)
@@ -76,47 +81,75 @@ protected:
         EXPECT_EQ(found, scanQuentaro);
     }
 
-    // Runs the import in a child killed after a random delay, some dozens of
-    // times, and checks the database after each kill. The delays spread over
-    // the time an import took on this machine, so that kills land early, in
-    // the middle and after the end; the check holds for any of them.
+    // Runs the import in a child, killed once the child has shown a number
+    // of progress marks (a seeded choice, some beyond the last) and a few
+    // microseconds more, and checks the database after each kill. The rounds
+    // are counted by where the kill landed: before the import showed
+    // progress, during it, or after its last line; some must land during it.
     void killImports(const std::function<bool(Database&)>& import, int added) {
         makeTen(base("pristine"));
-        auto runOnce = [&](long delayMicros) {
+        enum Landing { kBefore, kDuring, kAfter };
+        auto runOnce = [&](long marks, long extraMicros, std::string& out) {
             copySet(base("pristine"), base());
-            const auto began = std::chrono::steady_clock::now();
+            int fds[2];
+            EXPECT_EQ(pipe(fds), 0);
+            std::fflush(nullptr);
             pid_t pid = fork();
             if (pid == 0) {
+                close(fds[0]);
+                dup2(fds[1], STDOUT_FILENO);
                 const int null = open("/dev/null", O_WRONLY);
-                dup2(null, STDOUT_FILENO);
                 dup2(null, STDERR_FILENO);
                 Database db;
-                _exit(db.Open(base().c_str(), true) || import(db) ? 1 : 0);
+                const int rc = db.Open(base().c_str(), true) || import(db) ? 1 : 0;
+                std::fflush(stdout);
+                _exit(rc);
             }
-            int status = 0;
-            if (delayMicros >= 0) {
-                const auto until = began + std::chrono::microseconds(delayMicros);
-                while (std::chrono::steady_clock::now() < until && waitpid(pid, &status, WNOHANG) == 0) {
-                }
+            close(fds[1]);
+            long seen = 0;
+            char buf[512];
+            ssize_t n;
+            while ((marks < 0 || seen < marks) && (n = read(fds[0], buf, sizeof buf)) > 0) {
+                out.append(buf, static_cast<std::size_t>(n));
+                seen = static_cast<long>(std::count(out.begin(), out.end(), '\r'));
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(extraMicros);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            if (marks >= 0)
                 kill(pid, SIGKILL);
-            }
+            while ((n = read(fds[0], buf, sizeof buf)) > 0)
+                out.append(buf, static_cast<std::size_t>(n));
+            close(fds[0]);
+            int status = 0;
             waitpid(pid, &status, 0);
-            if (delayMicros < 0) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+                return kAfter;
             }
-            return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began)
-                .count();
+            if (out.find("games imported.\n") != std::string::npos)
+                return kAfter;
+            return out.find('\r') == std::string::npos ? kBefore : kDuring;
         };
-        const long whole = runOnce(-1);
-        expectSound(10 + added, 10 + added);
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<long> delay(0, whole + whole / 4);
-        for (int round = 0; round < 24 && !HasFatalFailure(); round++) {
-            const long d = delay(rng);
-            SCOPED_TRACE("kill after " + std::to_string(d) + " us of " + std::to_string(whole));
-            runOnce(d);
-            expectSound(10, 10 + added);
+        std::string whole;
+        ASSERT_EQ(runOnce(-1, 0, whole), kAfter);
+        expectSound(base(), 10 + added, 10 + added);
+        const long allMarks = static_cast<long>(std::count(whole.begin(), whole.end(), '\r'));
+        ASSERT_GT(allMarks, 0);
+        int landed[3] = {0, 0, 0};
+        for (unsigned seed = 1; seed <= 24 && !HasFatalFailure(); seed++) {
+            std::mt19937 rng(seed);
+            const long marks = static_cast<long>(rng() % static_cast<unsigned>(allMarks + allMarks / 8 + 1));
+            const long extra = static_cast<long>(rng() % 200);
+            SCOPED_TRACE("seed " + std::to_string(seed) + ": kill after " + std::to_string(marks) + " of " +
+                         std::to_string(allMarks) + " progress marks and " + std::to_string(extra) + " us");
+            std::string out;
+            landed[runOnce(marks, extra, out)]++;
+            expectSound(base(), 10, 10 + added);
         }
+        std::printf("kills before the import: %d, during it: %d, after it: %d\n", landed[kBefore], landed[kDuring],
+                    landed[kAfter]);
+        EXPECT_GT(landed[kDuring], 0);
     }
 
     ScratchDir dir;
@@ -142,53 +175,76 @@ TEST_F(Killed, ImportDBAtAnyMoment) {
     killImports([&](Database& db) { return db.ImportDB(base("other").c_str()); }, 80);
 }
 
-// One process rebuilds over and over while this one keeps trying to open
-// the database for writing and store a game. An open is refused, or it sees
-// the rebuilt set: every save that answered success is in the database at
-// the end.
+// One process opens, rebuilds and closes the database over and over while
+// this one keeps opening it for writing and storing a game between the
+// rebuilds. Every save that answered success is in the database at the end,
+// once: the count is the start's ten plus the saves.
 TEST_F(Killed, WriterBesideARebuildLosesNoSave) {
     makeTen(base());
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    constexpr int kRebuilds = 20;
+    int rebuilt[2];
+    ASSERT_EQ(pipe(rebuilt), 0);
+    std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        close(ready[0]);
+        close(rebuilt[0]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        Database db;
-        if (db.Open(base().c_str(), true))
-            _exit(1);
-        if (write(ready[1], "r", 1) != 1)
-            _exit(2);
-        for (int i = 0; i < 100; i++)
+        for (int i = 0; i < kRebuilds;) {
+            Database db;
+            if (db.Open(base().c_str(), true))
+                continue;
             if (db.Rebuild(0))
                 _exit(3);
+            db.Close();
+            if (write(rebuilt[1], "r", 1) != 1)
+                _exit(2);
+            i++;
+        }
         _exit(0);
     }
-    close(ready[1]);
-    char r;
-    ASSERT_EQ(read(ready[0], &r, 1), 1);
-    close(ready[0]);
+    close(rebuilt[1]);
     std::vector<std::string> saved;
-    int status = 0;
+    int rebuildsSeen = 0, refused = 0, status = 0;
+    bool childDone = false;
     testing::internal::CaptureStderr();
-    for (int attempt = 0; waitpid(pid, &status, WNOHANG) == 0; attempt++) {
+    for (int attempt = 0;; attempt++) {
         Database db;
-        if (db.Open(base().c_str(), true))
+        if (db.Open(base().c_str(), true)) {
+            refused++;
+            // Refused with the rebuilding process gone, nobody holds the lock.
+            if (childDone)
+                break;
+            childDone = waitpid(pid, &status, WNOHANG) == pid;
             continue;
+        }
         const std::string white = "Writer " + std::to_string(attempt);
         Game g = makeGame({"e4", "e5", "Nf3"}, white.c_str());
         if (!db.Save(g))
             saved.push_back(white);
+        db.Close();
+        // The next save comes after the next rebuild, which must take this
+        // one along.
+        char c;
+        if (read(rebuilt[0], &c, 1) != 1)
+            break;
+        rebuildsSeen++;
     }
     testing::internal::GetCapturedStderr();
+    close(rebuilt[0]);
+    if (!childDone)
+        waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(rebuildsSeen, kRebuilds);
+    std::printf("saves %zu, refused opens %d, rebuilds %d\n", saved.size(), refused, rebuildsSeen);
+    ASSERT_GT(saved.size(), 1u) << "no save came between two rebuilds";
 
     Database db;
     ASSERT_FALSE(db.Open(base().c_str(), false));
-    std::set<std::string> present;
+    EXPECT_EQ(db.GetNrGames(), 10 + static_cast<int>(saved.size()));
+    std::multiset<std::string> present;
     for (int g = 1; g <= db.GetNrGames(); g++) {
         int flags = 0;
         Game* game = db.Get(g, flags);
@@ -198,7 +254,7 @@ TEST_F(Killed, WriterBesideARebuildLosesNoSave) {
         delete game;
     }
     for (const std::string& w : saved)
-        EXPECT_TRUE(present.count(w)) << w << " answered success and is gone";
+        EXPECT_EQ(present.count(w), 1u) << w << " answered success";
 }
 
 }  // namespace
