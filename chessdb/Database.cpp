@@ -388,5 +388,5 @@ bool Database::LockWriter(const std::string& baseName) {
 }
 
 std::string Database::TempName(const char* prefix) const {
-    return databaseDirectory(name) + prefix + std::to_string(osProcessId());
+    return databaseDirectory(name) + prefix;
 }

@@ -19,6 +19,10 @@ namespace {
 // the old counts, and it is what an open reads first.
 const int kMoveOrder[5] = {3, 4, 2, 1, 0};
 
+// The temporaries of the library, each a stem with an owner's mark.
+const char* const kTemporaryPrefixes[] = {"__TMPREB_", "__TMPIMP_", "__TMPDOU_", "__TMPREI_"};
+const char kMarkEnd[] = ".own";
+
 // A name no other file of the library takes: index temporaries end in
 // ".fxi", and a file the library did not write must never be taken for a
 // journal.
@@ -27,6 +31,10 @@ std::string journalName(const std::string& target) { return target + ".fdb-journ
 std::string leafName(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 bool isRegularOrMissing(const std::string& path) {
@@ -183,8 +191,10 @@ void removeDatabaseFiles(const std::string& base) {
         osDelete((base + ext).c_str());
 }
 
+// Temporaries of older versions, named by a process number alone, are left
+// alone: the number may belong to a live process in another process-number
+// space, and nothing else tells.
 void removeStaleTemporaries(const std::string& directory) {
-    static const char* const kPrefixes[] = {"__TMPREB_", "__TMPIMP_", "__TMPDOU_", "__TMPREI_"};
     const std::filesystem::path dir = directory.empty() ? std::filesystem::path(".") : std::filesystem::path(directory);
     std::error_code ec;
     std::vector<std::string> leaves;
@@ -193,25 +203,26 @@ void removeStaleTemporaries(const std::string& directory) {
     // A set a journal names is the new database waiting to be moved in,
     // whoever made it.
     std::set<std::string> named;
-    const std::string journalEnd = ".fdb-journal";
     for (const std::string& leaf : leaves) {
-        if (leaf.size() <= journalEnd.size() || leaf.compare(leaf.size() - journalEnd.size(), journalEnd.size(), journalEnd) != 0)
+        if (!endsWith(leaf, ".fdb-journal"))
             continue;
         std::string temp;
         std::vector<int> members;
         if (readJournal(directory + leaf, temp, members))
             named.insert(temp);
     }
-    for (const std::string& leaf : leaves) {
-        for (const char* prefix : kPrefixes) {
-            const std::string p = prefix;
-            if (leaf.compare(0, p.size(), p) != 0)
-                continue;
-            const std::size_t dot = leaf.find('.', p.size());
-            if (dot == std::string::npos || !osProcessGone(leaf.substr(p.size(), dot - p.size())) ||
-                named.count(leaf.substr(0, dot)))
-                continue;
-            osDelete((directory + leaf).c_str());
-        }
+    for (const std::string& mark : leaves) {
+        bool temporary = false;
+        for (const char* prefix : kTemporaryPrefixes)
+            temporary = temporary || mark.rfind(prefix, 0) == 0;
+        if (!temporary || !endsWith(mark, kMarkEnd))
+            continue;
+        const std::string stem = mark.substr(0, mark.size() - (sizeof kMarkEnd - 1));
+        if (named.count(stem) || !osOwnerGone((directory + mark).c_str()))
+            continue;
+        for (const std::string& leaf : leaves)
+            if (leaf != mark && leaf.compare(0, stem.size() + 1, stem + ".") == 0)
+                osDelete((directory + leaf).c_str());
+        osDelete((directory + mark).c_str());
     }
 }

@@ -42,7 +42,7 @@ bool anyDatabaseFileExists(const std::string& base);
 void removeDatabaseFiles(const std::string& base);
 
 // Removes the temporary files and sets in directory (a base name's
-// directory part) that were left by processes no longer running: a process
+// directory part) whose makers have ended (see OwnedTemporary): a process
 // killed in the middle of a rebuild, an import, a duplicate search or an
 // index optimisation. A set that a journal names is kept.
 void removeStaleTemporaries(const std::string& directory);

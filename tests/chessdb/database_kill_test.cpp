@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "chessdb/Database.h"
 #include "database_fixture.h"
 #include "scratch.h"
+#include "syscall_trap.h"
 
 // Processes killed in the middle of an import, and writers arriving while
 // another process rebuilds: whatever the moment, the database opens with
@@ -255,6 +258,133 @@ TEST_F(Killed, WriterBesideARebuildLosesNoSave) {
     }
     for (const std::string& w : saved)
         EXPECT_EQ(present.count(w), 1u) << w << " answered success";
+}
+
+// Runs body in a process-number space of its own, as the second process
+// there (process 1 of a space, its init, is spared its own signals): two
+// such bodies have the same process number, received in number. Answers
+// body's exit code, -1 when it was killed, 77 when the system allows no new
+// space.
+int inOwnProcessSpace(const std::function<int()>& body, int& number) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 77;
+    std::fflush(nullptr);
+    const pid_t outer = fork();
+    if (outer == 0) {
+        close(fds[0]);
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(77);
+        const pid_t init = fork();
+        if (init == 0) {
+            const pid_t worker = fork();
+            if (worker == 0)
+                _exit(body());
+            const int n = static_cast<int>(worker);
+            if (write(fds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n))
+                _exit(202);
+            int status = 0;
+            waitpid(worker, &status, 0);
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 200);
+        }
+        int status = 0;
+        waitpid(init, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 201);
+    }
+    close(fds[1]);
+    number = 0;
+    if (read(fds[0], &number, sizeof number) != static_cast<ssize_t>(sizeof number))
+        number = 0;
+    close(fds[0]);
+    int status = 0;
+    waitpid(outer, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 201;
+    return code == 200 ? -1 : code;
+}
+
+// Rebuilds whose processes have the same number, each in a process-number
+// space of its own as programs in containers often are: neither touches the
+// other's set. X's rebuild is killed at its renames, so that its new set
+// waits, named by a journal, when Y's rebuild (as the same number) runs.
+// Then a rebuild of Z stops half-way, and a writer in another space opens a
+// database beside it: Z's temporaries are not taken for a dead process's.
+TEST_F(Killed, RebuildsOfOneProcessNumberInTwoSpacesKeepApart) {
+    // Both lose deleted games in their rebuilds: a set over another's
+    // numbering would show.
+    makeTen(base("x"));
+    {
+        Database x;
+        ASSERT_FALSE(x.Open(base("x").c_str(), true));
+        ASSERT_FALSE(x.Delete(3));
+        ASSERT_FALSE(x.Delete(6));
+    }
+    {
+        Database y;
+        ASSERT_FALSE(y.Create(base("y").c_str(), true, true));
+        ASSERT_FALSE(saveRandomGames(y, 18, 44));
+        ASSERT_FALSE(y.Delete(2));
+    }
+    const int quiet = open("/dev/null", O_WRONLY);
+    auto rebuild = [&](const char* name, int killBeforeRename, int& number) {
+        return inOwnProcessSpace([&] {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            Database db;
+            if (db.Open(base(name).c_str(), true))
+                return 1;
+            if (killBeforeRename > 0 && !syscall_trap::trapCalls({SYS_rename}, killBeforeRename))
+                return 77;
+            return db.Rebuild(0) ? 2 : 0;
+        }, number);
+    };
+    // The journal's rename, the first file's, then killed.
+    int xNumber = 0, yNumber = 0;
+    const int x = rebuild("x", 3, xNumber);
+    if (x == 77)
+        GTEST_SKIP() << "the system refuses a new process-number space or a seccomp filter here";
+    ASSERT_EQ(x, -1) << "the rebuild of x was not killed";
+    ASSERT_TRUE(std::filesystem::exists(base("x") + ".fdb-journal"));
+    ASSERT_EQ(rebuild("y", 0, yNumber), 0);
+    ASSERT_EQ(xNumber, yNumber) << "the two rebuilds had different process numbers";
+    expectSound(base("x"), 8, 8, true);
+    expectSound(base("y"), 17, 17, true);
+
+    // Z's rebuild, in this space, stops at its first flush to the disk: its
+    // new set is made and being written.
+    makeTen(base("z"));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t z = fork();
+    if (z == 0) {
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        Database db;
+        if (db.Open(base("z").c_str(), true))
+            _exit(1);
+        syscall_trap::stopBefore = 1;
+        if (!syscall_trap::trapCalls({SYS_fdatasync}, 0))
+            _exit(77);
+        _exit(db.Rebuild(0) ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(z, &status, WUNTRACED), z);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the rebuild of z did not stop";
+    int writerNumber = 0;
+    EXPECT_EQ(inOwnProcessSpace(
+                  [&] {
+                      dup2(quiet, STDERR_FILENO);
+                      Database db;
+                      return db.Open(base("y").c_str(), true) ? 1 : 0;
+                  },
+                  writerNumber),
+              0);
+    kill(z, SIGCONT);
+    ASSERT_EQ(waitpid(z, &status, 0), z);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the rebuild of z failed";
+    close(quiet);
+    expectSound(base("z"), 10, 10, true);
 }
 
 }  // namespace
