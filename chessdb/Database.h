@@ -245,7 +245,8 @@ private:
     std::shared_ptr<List<MoveStatistics>> moveStats;
     // Held while the set is open for writing (shared by copies): the lock on
     // base name + ".fdb-lock", a file that no rebuild replaces, so that the
-    // right to write stays with one process while the set's files move.
+    // right to write stays with one process while the set's files move (see
+    // DatabaseLocks.h). path: the base name.
     struct WriterLock {
         int fd;
         std::string path;

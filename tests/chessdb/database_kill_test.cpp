@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -20,10 +21,10 @@
 #include "scratch.h"
 #include "syscall_trap.h"
 
-// Processes killed in the middle of an import, and writers arriving while
-// another process rebuilds: whatever the moment, the database opens with
-// every counted game readable, the indexes agree with a scan, and no save
-// that answered success is lost.
+// Processes killed in the middle of an import or a rename, and readers and
+// writers arriving while another process rebuilds: whatever the moment, the
+// database opens with every counted game readable, the indexes agree with a
+// scan, and no save that answered success is lost.
 
 namespace {
 
@@ -258,6 +259,208 @@ TEST_F(Killed, WriterBesideARebuildLosesNoSave) {
     }
     for (const std::string& w : saved)
         EXPECT_EQ(present.count(w), 1u) << w << " answered success";
+}
+
+// A writer's lock held elsewhere is reported as such, also when its holder
+// lets it go, removing the lock file, between the refusal and the message;
+// only a lock file that cannot be made at all says that the database cannot
+// be opened for writing.
+TEST_F(Killed, ABusyLockIsReportedAsAWriterElsewhere) {
+    makeTen(base());
+    static std::string lockName;
+    lockName = base() + ".fdb-lock";
+    ChildResult r = runChild([&] {
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        // The lock is refused as held by another, and the holder is gone
+        // the moment after.
+        syscall_trap::answer = [](long, const greg_t*) -> long {
+            unlink(lockName.c_str());
+            return -EWOULDBLOCK;
+        };
+        if (!syscall_trap::trapCalls({SYS_flock}, 0))
+            return 77;
+        Database db;
+        return db.Open(base().c_str(), true) ? 0 : 1;
+    });
+    if (r.exitCode == 77)
+        GTEST_SKIP() << "the system refuses seccomp filters here";
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "ERROR: Database " + base() + " is open for writing elsewhere\n");
+
+    testing::internal::CaptureStderr();
+    Database db;
+    EXPECT_TRUE(db.Open(dir.file("no-such-folder/games").c_str(), true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR: Database " + dir.file("no-such-folder/games") + " cannot be opened for writing\n");
+}
+
+// Rename killed just before each of its renames, from the first to past the
+// last: exactly one of the two names opens, with every game, both indexes
+// present and searches finding what a scan finds.
+TEST_F(Killed, RenameAtEveryStepLeavesOneWholeSet) {
+    int killed = 0;
+    for (int call = 1; call < 40; call++) {
+        SCOPED_TRACE("killed before rename call " + std::to_string(call));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove(e.path());
+        makeTen(base("old"));
+        ChildResult r = runChild([&] {
+            Database db;
+            if (db.Open(base("old").c_str(), true))
+                return 1;
+            if (!syscall_trap::trapCalls({SYS_rename}, call))
+                return 77;
+            return db.Rename(base("new").c_str()) ? 2 : 0;
+        });
+        if (r.exitCode == 77)
+            GTEST_SKIP() << "the system refuses seccomp filters here";
+        std::vector<std::string> opened;
+        testing::internal::CaptureStderr();
+        for (const char* name : {"old", "new"}) {
+            Database db;
+            if (!db.Open(base(name).c_str(), false))
+                opened.push_back(name);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(opened.size(), 1u) << err;
+        expectSound(base(opened[0].c_str()), 10, 10, true);
+        if (r.exitCode == 0) {
+            EXPECT_EQ(opened[0], "new");
+            break;
+        }
+        ASSERT_EQ(r.exitCode, -1) << "the rename failed instead of being killed";
+        killed++;
+    }
+    EXPECT_GE(killed, 3) << "the rename moves at least three files";
+}
+
+// A game of its own for every serial number: White names the number, the
+// moves come from it, and every third has Black "Quentaro".
+std::vector<Move> serialGame(int serial, Game& game) {
+    std::mt19937 rng(static_cast<unsigned>(serial));
+    Game made;
+    Known k = randomGame(rng, made);
+    for (const Move& m : k.moves)
+        game.PlayMove(m);
+    game.AddTag(Tag(kTagWhite, ("S" + std::to_string(serial)).c_str()));
+    game.AddTag(Tag(kTagBlack, serial % 3 == 0 ? "Quentaro" : "Zed"));
+    game.AddTag(Tag(kTagResult, "*"));
+    return k.moves;
+}
+
+// Read-only opens in a loop, for twenty seconds, beside a process that
+// deletes, saves and rebuilds in a loop. Every open sees one whole set: each
+// game is the one its tag names, and the searches by index find what a scan
+// finds (games whose deleted mark changed while this reader looked apart).
+// No open is refused: a reader arriving during a replacement waits for it.
+TEST_F(Killed, ReadersBesideARebuildSeeOneWholeSet) {
+    {
+        Database db;
+        ASSERT_FALSE(db.Create(base().c_str(), true, true));
+        for (int serial = 1; serial <= 30; serial++) {
+            Game g;
+            serialGame(serial, g);
+            ASSERT_FALSE(db.Save(g));
+            db.UnGet();
+        }
+    }
+    const auto seconds = std::chrono::seconds(20);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        Database db;
+        if (db.Open(base().c_str(), true))
+            _exit(1);
+        const auto end = std::chrono::steady_clock::now() + seconds;
+        int rebuilds = 0;
+        for (int serial = 31; std::chrono::steady_clock::now() < end; serial++) {
+            Game g;
+            serialGame(serial, g);
+            db.UnGet();
+            if (db.Delete(1 + serial % db.GetNrGames()) || db.Save(g) || db.Rebuild(0))
+                _exit(2);
+            rebuilds++;
+        }
+        _exit(std::min(rebuilds, 100));
+    }
+    std::map<int, std::vector<Move>> lines;
+    auto lineOf = [&](int serial) -> const std::vector<Move>& {
+        auto it = lines.find(serial);
+        if (it == lines.end()) {
+            Game g;
+            it = lines.emplace(serial, serialGame(serial, g)).first;
+        }
+        return it->second;
+    };
+    Position afterE4;
+    afterE4.SetFEN("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    int opens = 0, refused = 0, wrong = 0;
+    std::string firstWrong;
+    testing::internal::CaptureStderr();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        Database db;
+        if (db.Open(base().c_str(), false)) {
+            refused++;
+            continue;
+        }
+        opens++;
+        const int n = db.GetNrGames();
+        std::string fault;
+        // Per game: live at the first look, live at the second, passing
+        // through the position after 1.e4, Black "Quentaro".
+        std::vector<int> live1(static_cast<std::size_t>(n) + 1), live2(live1), e4(live1), quentaro(live1);
+        for (int g = 1; g <= n && fault.empty(); g++) {
+            int flags = 0;
+            Game* game = db.Get(g, flags);
+            Tag* white = game ? game->GetTag(kTagWhite) : nullptr;
+            if (!white || white->TagStrValue()[0] != 'S') {
+                fault = "game " + std::to_string(g) + " cannot be read";
+            } else {
+                const int serial = std::atoi(white->TagStrValue() + 1);
+                const std::vector<Move> line = mainLine(*game);
+                if (line != lineOf(serial))
+                    fault = "game " + std::to_string(g) + " is not game S" + std::to_string(serial);
+                live1[g] = flags == 0;
+                e4[g] = passesThrough(line, afterE4);
+                quentaro[g] = serial % 3 == 0;
+            }
+            delete game;
+        }
+        std::set<int> byPosition, byPlayer;
+        if (fault.empty()) {
+            db.StartPositionSearch(afterE4);
+            for (int g; (g = db.FindPositionNextGame()) != 0;)
+                byPosition.insert(g);
+            db.StartPlayerSearch("Quentaro", 1);
+            for (int g; (g = db.FindPlayerNextGame(1)) != 0;)
+                byPlayer.insert(g);
+        }
+        for (int g = 1; g <= n && fault.empty(); g++) {
+            int flags = 0;
+            Game* game = db.Get(g, flags);
+            live2[g] = game && flags == 0;
+            delete game;
+            if (live1[g] != live2[g])
+                continue;
+            if (byPosition.count(g) != static_cast<std::size_t>(live1[g] && e4[g]) ||
+                byPlayer.count(g) != static_cast<std::size_t>(live1[g] && quentaro[g]))
+                fault = "the searches disagree with the scan at game " + std::to_string(g);
+        }
+        if (!fault.empty() && wrong++ == 0)
+            firstWrong = fault;
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(WIFEXITED(status));
+    const int rebuilds = WEXITSTATUS(status);
+    std::printf("opens %d, refused %d, wrong %d, rebuilds %d\n", opens, refused, wrong, rebuilds);
+    EXPECT_GE(rebuilds, 2);
+    EXPECT_GT(opens, 0);
+    EXPECT_EQ(wrong, 0) << firstWrong;
+    EXPECT_EQ(refused, 0);
 }
 
 // Runs body in a process-number space of its own, as the second process

@@ -385,7 +385,7 @@ TEST_F(Maintenance, DoublesFlushesToTheDiskOncePerRun) {
 // flush to the disk: the data files are made durable with fdatasync, so the
 // first fsync of a rebuild is the journal's): no journal is left under the
 // journal's name, neither whole nor cut short, and the old set is the
-// database.
+// database. The unfinished journal is removed by the next writing open.
 TEST_F(Maintenance, RebuildKilledWritingTheJournalLeavesNoJournal) {
     makeTen();
     ChildResult r = runChild([&] {
@@ -401,16 +401,25 @@ TEST_F(Maintenance, RebuildKilledWritingTheJournalLeavesNoJournal) {
         GTEST_SKIP() << "the system refuses seccomp filters here";
     ASSERT_EQ(r.exitCode, -1) << "the rebuild was not killed";
     EXPECT_FALSE(std::filesystem::exists(base() + ".fdb-journal"));
+    const std::string part = base() + ".fdb-journal.part";
+    EXPECT_TRUE(std::filesystem::exists(part));
+    {
+        Database reader;
+        ASSERT_FALSE(reader.Open(base().c_str(), false));
+        EXPECT_EQ(reader.GetNrGames(), 10);
+    }
+    EXPECT_TRUE(std::filesystem::exists(part)) << "a reader writes nothing";
     Database db;
     ASSERT_FALSE(db.Open(base().c_str(), true));
     EXPECT_EQ(db.GetNrGames(), 10);
+    EXPECT_FALSE(std::filesystem::exists(part));
 }
 
 // Files of the same base name that the library did not write are left
 // alone by every open, a read-only one above all.
 TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
     makeTen();
-    for (const char* ext : {".fxi", ".fdb-journal"}) {
+    for (const char* ext : {".fxi", ".fdb-journal", ".fdb-moving"}) {
         SCOPED_TRACE(ext);
         writeText(base() + ext, "not ours\n");
         for (bool write : {false, true}) {
@@ -422,9 +431,9 @@ TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
     }
 }
 
-// A journal left by a rebuild killed while it moved the files: the open
-// completes the move. A journal cut short while written means nothing had
-// moved, and the old set stays.
+// A journal left by a rebuild killed while it moved the files: the next
+// open completes the move, a reader's too. A journal cut short while written
+// means nothing had moved, and the old set stays.
 TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     makeTen();
     std::filesystem::remove(base() + ".fdb-journal");
@@ -464,12 +473,14 @@ TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     // Two of the files had moved already.
     std::filesystem::rename(temp + ".fpi", base() + ".fpi");
     std::filesystem::rename(temp + ".fgr", base() + ".fgr");
-    // A reader moves nothing and is refused the half-moved set.
+    // A reader that finds nobody at it finishes it as a writer would: the
+    // files of one set move, no game changes.
     {
         Database reader;
-        EXPECT_TRUE(reader.Open(base().c_str(), false));
-        EXPECT_TRUE(std::filesystem::exists(temp + ".fdb"));
-        EXPECT_TRUE(std::filesystem::exists(journal));
+        ASSERT_FALSE(reader.Open(base().c_str(), false));
+        EXPECT_EQ(reader.GetNrGames(), 7);
+        EXPECT_FALSE(std::filesystem::exists(temp + ".fdb"));
+        EXPECT_FALSE(std::filesystem::exists(journal));
     }
     expectOldOrNew();
     Database db;

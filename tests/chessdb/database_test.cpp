@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <sstream>
 
@@ -234,6 +235,45 @@ TEST_F(DatabaseTest, LongNamesAreCutAndRenameKeepsTheGames) {
     ASSERT_FALSE(db.DeleteDB());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     EXPECT_TRUE(db.DeleteDB());
+}
+
+// A rename onto the name of another database would replace it: refused with
+// a message while any file of a set is there under the new name, before a
+// file of either set is touched.
+TEST_F(DatabaseTest, RenameOntoAnExistingDatabaseIsRefused) {
+    Database db;
+    ASSERT_FALSE(db.Create(base("sixty").c_str(), true, true));
+    ASSERT_FALSE(saveRandomGames(db, 60, 60));
+    {
+        Database seven;
+        ASSERT_FALSE(seven.Create(base("seven").c_str(), true, false));
+        ASSERT_FALSE(saveRandomGames(seven, 7, 7));
+    }
+    std::filesystem::copy_file(base("seven") + ".fpi", base("stray") + ".fpi");
+    auto snapshot = [&] {
+        std::map<std::string, Bytes> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            files[e.path().filename().string()] = readBytes(e.path().string());
+        return files;
+    };
+    const auto before = snapshot();
+    for (const char* taken : {"seven", "stray"}) {
+        SCOPED_TRACE(taken);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(db.Rename(base(taken).c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ERROR: Database " + base(taken) + " already exists\n");
+        EXPECT_TRUE(db.isOpen());
+        EXPECT_EQ(std::string(db.Name()), base("sixty"));
+        EXPECT_EQ(db.GetNrGames(), 60);
+        EXPECT_TRUE(snapshot() == before);
+    }
+    ASSERT_FALSE(db.Rename(base("free").c_str()));
+    EXPECT_EQ(db.GetNrGames(), 60);
+    EXPECT_EQ(db.PlayerIndexState(), 0);
+    Database seven;
+    ASSERT_FALSE(seven.Open(base("seven").c_str(), false));
+    EXPECT_EQ(seven.GetNrGames(), 7);
 }
 
 // Copies share the open files. Whichever copy closes or goes away, no
