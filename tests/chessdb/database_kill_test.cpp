@@ -296,42 +296,52 @@ TEST_F(Killed, ABusyLockIsReportedAsAWriterElsewhere) {
 
 // Rename killed just before each of its renames, from the first to past the
 // last: exactly one of the two names opens, with every game, both indexes
-// present and searches finding what a scan finds.
+// present and searches finding what a scan finds. Also with names holding
+// blanks and a new name in another folder (the journal names the old one
+// by its whole path), the new name opened first.
 TEST_F(Killed, RenameAtEveryStepLeavesOneWholeSet) {
-    int killed = 0;
-    for (int call = 1; call < 40; call++) {
-        SCOPED_TRACE("killed before rename call " + std::to_string(call));
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            std::filesystem::remove(e.path());
-        makeTen(base("old"));
-        ChildResult r = runChild([&] {
-            Database db;
-            if (db.Open(base("old").c_str(), true))
-                return 1;
-            if (!syscall_trap::trapCalls({SYS_rename}, call))
-                return 77;
-            return db.Rename(base("new").c_str()) ? 2 : 0;
-        });
-        if (r.exitCode == 77)
-            GTEST_SKIP() << "the system refuses seccomp filters here";
-        std::vector<std::string> opened;
-        testing::internal::CaptureStderr();
-        for (const char* name : {"old", "new"}) {
-            Database db;
-            if (!db.Open(base(name).c_str(), false))
-                opened.push_back(name);
+    const struct {
+        const char* from;
+        const char* to;
+    } pairs[] = {{"old", "new"}, {"my old", "other folder/my new"}};
+    for (const auto& pair : pairs) {
+        int killed = 0;
+        for (int call = 1; call < 40; call++) {
+            SCOPED_TRACE(std::string(pair.to) + ", killed before rename call " + std::to_string(call));
+            for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                std::filesystem::remove_all(e.path());
+            std::filesystem::create_directory(dir.file("other folder"));
+            makeTen(base(pair.from));
+            ChildResult r = runChild([&] {
+                Database db;
+                if (db.Open(base(pair.from).c_str(), true))
+                    return 1;
+                if (!syscall_trap::trapCalls({SYS_rename}, call))
+                    return 77;
+                return db.Rename(base(pair.to).c_str()) ? 2 : 0;
+            });
+            if (r.exitCode == 77)
+                GTEST_SKIP() << "the system refuses seccomp filters here";
+            std::vector<std::string> opened;
+            testing::internal::CaptureStderr();
+            const bool newFirst = pair.to != std::string("new");
+            for (const char* name : {newFirst ? pair.to : pair.from, newFirst ? pair.from : pair.to}) {
+                Database db;
+                if (!db.Open(base(name).c_str(), false))
+                    opened.push_back(name);
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            ASSERT_EQ(opened.size(), 1u) << err;
+            expectSound(base(opened[0].c_str()), 10, 10, true);
+            if (r.exitCode == 0) {
+                EXPECT_EQ(opened[0], pair.to);
+                break;
+            }
+            ASSERT_EQ(r.exitCode, -1) << "the rename failed instead of being killed";
+            killed++;
         }
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(opened.size(), 1u) << err;
-        expectSound(base(opened[0].c_str()), 10, 10, true);
-        if (r.exitCode == 0) {
-            EXPECT_EQ(opened[0], "new");
-            break;
-        }
-        ASSERT_EQ(r.exitCode, -1) << "the rename failed instead of being killed";
-        killed++;
+        EXPECT_GE(killed, 3) << "the rename moves at least three files";
     }
-    EXPECT_GE(killed, 3) << "the rename moves at least three files";
 }
 
 // A game of its own for every serial number: White names the number, the

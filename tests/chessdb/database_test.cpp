@@ -276,6 +276,34 @@ TEST_F(DatabaseTest, RenameOntoAnExistingDatabaseIsRefused) {
     EXPECT_EQ(seven.GetNrGames(), 7);
 }
 
+// The journal that moves a renamed set names it whole: a name with blanks,
+// and a new name in another folder, move like any other.
+TEST_F(DatabaseTest, RenameIntoAnotherFolderAndUnderNamesWithBlanks) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("other folder")));
+    Database db;
+    ASSERT_FALSE(db.Create(base("my games").c_str(), true, true));
+    ASSERT_FALSE(saveRandomGames(db, 12, 12));
+    for (const char* to : {"other folder/moved here", "back again", "my games"}) {
+        SCOPED_TRACE(to);
+        ASSERT_FALSE(db.Rename(base(to).c_str()));
+        db.Close();
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file())
+                names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (const char* ext : {".fdb", ".fgf", ".fgr", ".fpi", ".fsi"})
+            expected.push_back(base(to) + ext);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        ASSERT_FALSE(db.Open(base(to).c_str(), true));
+        EXPECT_EQ(db.GetNrGames(), 12);
+        EXPECT_EQ(db.PositionIndexState(), 0);
+        EXPECT_EQ(db.PlayerIndexState(), 0);
+    }
+}
+
 // Copies share the open files. Whichever copy closes or goes away, no
 // descriptor is closed twice: a file opened afterwards, which may get the
 // same descriptor number, never receives the database's writes.
