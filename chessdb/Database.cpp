@@ -1,7 +1,10 @@
 #include "chessdb/Database.h"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
+#include "chessdb/DatabaseLocks.h"
 #include "chessdb/DatabaseSet.h"
 #include "chessdb/OsFile.h"
 
@@ -51,8 +54,7 @@ bool Database::Close() {
 void Database::ReleaseLock() {
     // Like the files, the lock goes for every copy sharing it.
     if (writerLock && writerLock->fd >= 0) {
-        osDelete(writerLock->path.c_str());
-        osClose(writerLock->fd);
+        releaseWriterLock(writerLock->fd, writerLock->path);
         writerLock->fd = -1;
     }
     writerLock.reset();
@@ -129,8 +131,13 @@ bool Database::CreateSet(const std::string& baseName, bool positionIndex, bool p
     if (open)
         Close();
     ResetState();
-    if (lock && LockWriter(baseName))
+    // What a killed process left unfinished under the name is settled
+    // first: a journal or mark left there would later move files over the
+    // new set.
+    if (lock && (LockWriter(baseName) || settleDatabase(baseName))) {
+        ReleaseLock();
         return true;
+    }
     posState = positionIndex ? kIndexPresent : kIndexAbsent;
     playerState = playerIdx ? kIndexPresent : kIndexAbsent;
     name = baseName;
@@ -169,28 +176,61 @@ bool Database::Open(const char* baseName, bool write) {
         return true;
     name = std::string(baseName).substr(0, kMaxBaseName);
     // A replacement of the files that was cut short is finished first, so
-    // that the set opened is always one complete set. Only a writer moves
-    // files, under the lock, so that no other process is still moving them;
-    // a reader is refused a set that is half old and half new.
+    // that the set opened is always one complete set. Files move only under
+    // the writer's lock, so that no other process is still moving them.
     if (write) {
         if (LockWriter(name))
             return true;
-        const bool pending = finishDatabaseReplace(name);
-        if (!pending)
-            removeStaleTemporaries(databaseDirectory(name));
-        if (pending || OpenFiles(true)) {
-            if (pending)
-                std::cerr << "ERROR: Database " << name << " is in the middle of a replacement" << std::endl;
+        if (settleDatabase(name)) {
+            Close();
+            return true;
+        }
+        removeStaleTemporaries(databaseDirectory(name));
+        if (OpenFiles(true)) {
             Close();
             return true;
         }
         return false;
     }
-    if (databaseReplacePending(name)) {
-        std::cerr << "ERROR: Database " << name << " is in the middle of a replacement" << std::endl;
+    // A reader opens the files under the folder lock, which a replacement
+    // holds while it moves them: it sees the old set or the new one. A
+    // replacement or rename left unfinished by a process that ended is
+    // finished as a writer would, when the writer's lock is free: that is a
+    // recovery, not a change of the games. While another process holds the
+    // lock, the reader waits for it to finish, for a bounded time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(FolderLock::kWaitSeconds);
+    for (int recoveries = 0;;) {
+        bool pending = false;
+        std::string movedTo;
+        {
+            FolderLock reading(name, false);
+            if (reading.Refused()) {
+                std::cerr << "ERROR: Database " << name << " is in the middle of a replacement" << std::endl;
+                return true;
+            }
+            pending = databaseReplacePending(name);
+            if (!pending && !databaseMovingAway(name, movedTo))
+                return OpenFiles(false);
+        }
+        int fd = -1;
+        const WriterLockResult lock = takeWriterLock(name, fd);
+        if (lock == WriterLockResult::kTaken) {
+            const bool failed = settleDatabase(name);
+            releaseWriterLock(fd, name);
+            if (failed)
+                return true;
+            if (++recoveries < 3)
+                continue;
+        } else if (lock == WriterLockResult::kBusy && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (pending)
+            std::cerr << "ERROR: Database " << name << " is in the middle of a replacement" << std::endl;
+        else
+            std::cerr << "ERROR: Database " << name << " is being renamed to " << movedTo << std::endl;
         return true;
     }
-    return OpenFiles(false);
 }
 
 bool Database::OpenFiles(bool write) {
@@ -296,31 +336,31 @@ bool Database::Rename(const char* newName) {
     const std::string target = std::string(newName).substr(0, kMaxBaseName);
     if (target == oldName)
         return false;
+    // A rename onto another set would replace it; a set on its way in (a
+    // journal) counts as there.
+    auto taken = [&target] {
+        if (!anyDatabaseFileExists(target) && !databaseFileExists(target + ".fdb-journal"))
+            return false;
+        std::cerr << "ERROR: Database " << target << " already exists" << std::endl;
+        return true;
+    };
+    if (taken())
+        return true;
     // The new name is locked as well before anything moves, and the old
     // lock is held until the set is open under the new one: no writer comes
     // in between under either name.
     std::shared_ptr<WriterLock> oldLock = writerLock;
     writerLock.reset();
-    if (LockWriter(target)) {
+    if (LockWriter(target) || settleDatabase(target) || taken()) {
         // Releasing a lock this call took, never the one the set holds.
         ReleaseLock();
         writerLock = oldLock;
         return true;
     }
     CloseFiles();
-    // The three main files move together or not at all; the indexes follow
-    // when they exist.
-    int moved = 0;
-    for (; moved < 3; moved++) {
-        const std::string from = oldName + kDatabaseExtensions[moved];
-        const std::string to = target + kDatabaseExtensions[moved];
-        if (osRename(from.c_str(), to.c_str()))
-            break;
-    }
-    if (moved < 3) {
-        while (moved-- > 0)
-            osRename((target + kDatabaseExtensions[moved]).c_str(),
-                     (oldName + kDatabaseExtensions[moved]).c_str());
+    const MoveResult moved = moveDatabaseFiles(oldName, target);
+    if (moved == MoveResult::kRefused) {
+        std::cerr << "ERROR: Database " << oldName << " cannot be renamed to " << target << std::endl;
         ReleaseLock();
         writerLock = oldLock;
         name = oldName;
@@ -328,13 +368,11 @@ bool Database::Rename(const char* newName) {
             Close();
         return true;
     }
-    for (int e = 3; e < 5; e++) {
-        const std::string from = oldName + kDatabaseExtensions[e];
-        if (databaseFileExists(from))
-            osRename(from.c_str(), (target + kDatabaseExtensions[e]).c_str());
-    }
     name = target;
-    const bool failed = OpenFiles(true);
+    bool failed = moved == MoveResult::kPending && finishDatabaseReplace(target);
+    if (failed)
+        std::cerr << "ERROR: Database " << target << " is in the middle of a replacement" << std::endl;
+    failed = failed || OpenFiles(true);
     std::swap(writerLock, oldLock);
     ReleaseLock();
     writerLock = oldLock;
@@ -357,38 +395,25 @@ bool Database::BatchIndexes(bool on) {
 // which no rebuild renames; readers lock only the header, shared, and go on
 // reading beside a writer.
 bool Database::LockWriter(const std::string& baseName) {
-    const std::string lockName = baseName + ".fdb-lock";
-    // Taken on a lock file that its holder removed in the meantime, the
-    // lock would keep nobody out: the file under the name is taken instead.
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        fd = osOpen(lockName.c_str(), OsAccess::Read, true, false, true);
-        if (fd < 0)
-            break;
-        if (!osSameFile(fd, lockName.c_str())) {
-            osClose(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0) {
+    switch (takeWriterLock(baseName, fd)) {
+    case WriterLockResult::kTaken: break;
+    case WriterLockResult::kBusy:
+        std::cerr << "ERROR: Database " << baseName << " is open for writing elsewhere" << std::endl;
+        return true;
+    case WriterLockResult::kFailed:
         // A lock file that could not even be made says nothing of another
         // writer: the directory is missing or not writable.
-        if (databaseFileExists(lockName))
-            std::cerr << "ERROR: Database " << baseName << " is open for writing elsewhere" << std::endl;
-        else
-            std::cerr << "ERROR: Database " << baseName << " cannot be opened for writing" << std::endl;
+        std::cerr << "ERROR: Database " << baseName << " cannot be opened for writing" << std::endl;
         return true;
     }
-    writerLock = std::shared_ptr<WriterLock>(new WriterLock{fd, lockName}, [](WriterLock* held) {
-        if (held->fd >= 0) {
-            osDelete(held->path.c_str());
-            osClose(held->fd);
-        }
+    writerLock = std::shared_ptr<WriterLock>(new WriterLock{fd, baseName}, [](WriterLock* held) {
+        releaseWriterLock(held->fd, held->path);
         delete held;
     });
     return false;
 }
 
 std::string Database::TempName(const char* prefix) const {
-    return databaseDirectory(name) + prefix + std::to_string(osProcessId());
+    return databaseDirectory(name) + prefix;
 }

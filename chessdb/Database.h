@@ -146,7 +146,8 @@ private:
     bool EndBulk();
     // Create under a base name taken whole: the temporary sets beside a
     // database may need a few characters more than a base name keeps.
-    // A temporary set takes no lock: its name is this process's own.
+    // A temporary set takes no lock: its name is this process's own (see
+    // OwnedTemporary).
     bool CreateSet(const std::string& baseName, bool positionIndex, bool playerIndex, bool lock = true);
     bool FastSave(Game& game);
     // With durable, the game's record, location and index entries are made
@@ -208,7 +209,8 @@ private:
     // Takes the lock that keeps a second writer out of the set of baseName.
     bool LockWriter(const std::string& baseName);
     void ReleaseLock();
-    // Name of a temporary set made beside this database.
+    // Folder and start of the name of a temporary made beside this
+    // database (see OwnedTemporary).
     std::string TempName(const char* prefix) const;
 
     std::string name;
@@ -254,7 +256,8 @@ private:
     std::shared_ptr<List<MoveStatistics>> moveStats;
     // Held while the set is open for writing (shared by copies): the lock on
     // base name + ".fdb-lock", a file that no rebuild replaces, so that the
-    // right to write stays with one process while the set's files move.
+    // right to write stays with one process while the set's files move (see
+    // DatabaseLocks.h). path: the base name.
     struct WriterLock {
         int fd;
         std::string path;

@@ -6,6 +6,7 @@
 #include "chessdb/DatabaseMessages.h"
 #include "chessdb/DatabaseSet.h"
 #include "chessdb/Game.h"
+#include "chessdb/OwnedTemporary.h"
 
 // Importing a PGN file: the games are read into a temporary database beside
 // this one first, so that a file that breaks off half-way adds nothing to
@@ -27,7 +28,8 @@ bool Database::ImportPGN(const char* fileName) {
         return true;
     }
     int line = 1;
-    const std::string tempBase = TempName("__TMPIMP_");
+    OwnedTemporary owner(TempName("__TMPIMP_"));
+    const std::string tempBase = owner.Stem();
     Database temp;
     auto fail = [&] {
         EndBulk();
@@ -35,11 +37,12 @@ bool Database::ImportPGN(const char* fileName) {
             std::fclose(pgn);
         std::cerr << dbMessage(3) << ": " << dbMessage(14) << " " << line << std::endl;
         temp.Close();
-        removeDatabaseFiles(tempBase);
+        if (owner.Made())
+            removeDatabaseFiles(tempBase);
         lastRead = 0;
         return true;
     };
-    if (temp.CreateSet(tempBase, false, false, false) || temp.BeginBulk())
+    if (!owner.Made() || temp.CreateSet(tempBase, false, false, false) || temp.BeginBulk())
         return fail();
 
     int read = 0;

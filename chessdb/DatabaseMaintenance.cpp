@@ -8,6 +8,7 @@
 #include "chessdb/DatabaseSet.h"
 #include "chessdb/Game.h"
 #include "chessdb/OsFile.h"
+#include "chessdb/OwnedTemporary.h"
 #include "chessdb/Tag.h"
 
 // Switching the indexes, reindexing, optimising, rebuilding, removing
@@ -135,7 +136,10 @@ bool Database::Optimize() {
 bool Database::Rebuild(int expected) {
     if (RefuseUnlessWritable())
         return true;
-    const std::string tempBase = TempName("__TMPREB_");
+    OwnedTemporary owner(TempName("__TMPREB_"));
+    if (!owner.Made())
+        return true;
+    const std::string tempBase = owner.Stem();
     const bool wantPos = posState == kIndexPresent || posState == kIndexOn;
     const bool wantPlayer = playerState == kIndexPresent || playerState == kIndexOn;
     Database temp;
@@ -208,6 +212,9 @@ bool Database::Rebuild(int expected) {
         removeDatabaseFiles(tempBase);
     name = target;
     if (databaseReplacePending(target) && finishDatabaseReplace(target)) {
+        // The journal names the new set: it stays, with its mark, for the
+        // next open to move in.
+        owner.Keep();
         Close();
         return true;
     }
@@ -222,7 +229,10 @@ bool Database::Doubles() {
     if (RefuseUnlessWritable())
         return true;
     IndexFile sums;
-    const std::string sumName = TempName("__TMPDOU_") + ".fgi";
+    OwnedTemporary owner(TempName("__TMPDOU_"));
+    if (!owner.Made())
+        return true;
+    const std::string sumName = owner.Stem() + ".fgi";
     if (sums.Create(sumName.c_str(), clampExpected(nrGames)))
         return true;
     // The games removed by earlier runs are kept: a "deleted" set that is

@@ -10,6 +10,7 @@
 #include "chessdb/File64.h"
 #include "chessdb/Messages.h"
 #include "chessdb/OsFile.h"
+#include "chessdb/OwnedTemporary.h"
 
 namespace {
 
@@ -493,7 +494,10 @@ bool IndexFile::Optimize() {
     std::string tempName = name;
     std::size_t slash = tempName.rfind('/');
     tempName.erase(slash == std::string::npos ? 0 : slash + 1);
-    tempName += "__TMPREI_" + std::to_string(osProcessId()) + ".fxi";
+    OwnedTemporary owner(tempName + "__TMPREI_");
+    if (!owner.Made())
+        return keepUsable();
+    tempName = owner.Stem() + ".fxi";
 
     std::unique_ptr<File> temp;
     if (wide)

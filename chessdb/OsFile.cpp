@@ -13,7 +13,9 @@
 
 static_assert(sizeof(off_t) == 8, "handle files need 64-bit offsets (_FILE_OFFSET_BITS=64)");
 
-int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool exclusive) {
+int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool exclusive, bool* busy) {
+    if (busy)
+        *busy = false;
     if (!name || !*name)
         return -1;
     int flags = O_CLOEXEC;
@@ -33,11 +35,10 @@ int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool e
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    int rc;
-    do {
-        rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0 || (truncate && ::ftruncate(fd, 0) != 0)) {
+    const bool locked = !osTryLock(fd, exclusive);
+    if (!locked && busy)
+        *busy = errno == EWOULDBLOCK;
+    if (!locked || (truncate && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return -1;
     }
@@ -128,20 +129,54 @@ bool osSyncFile(const char* name) {
     return osClose(fd) || failed;
 }
 
-bool osSyncFolder(const char* name) {
+std::string osFolderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
+int osOpenFolder(const char* name) {
     if (!name || !*name)
-        return true;
-    std::string folder(name);
-    const std::size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+        return -1;
+    const std::string folder = osFolderOf(name);
     int fd;
     do {
         fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool osSyncFolder(const char* name) {
+    const int fd = osOpenFolder(name);
     if (fd < 0)
         return true;
     const bool failed = ::fsync(fd) != 0;
     return osClose(fd) || failed;
+}
+
+bool osTryLock(int fd, bool exclusive) {
+    int rc;
+    do {
+        rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc != 0;
+}
+
+bool osSameFile(int a, int b) {
+    struct stat sa, sb;
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool osFileBefore(int a, int b) {
+    struct stat sa, sb;
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0)
+        return a < b;
+    return sa.st_dev != sb.st_dev ? sa.st_dev < sb.st_dev : sa.st_ino < sb.st_ino;
+}
+
+bool osSameFileSystem(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(osFolderOf(a).c_str(), &sa) == 0 && ::stat(osFolderOf(b).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev;
 }
 
 int osCreateOwned(const std::string& prefix, const std::string& suffix, std::string& name) {
@@ -162,21 +197,19 @@ int osCreateOwned(const std::string& prefix, const std::string& suffix, std::str
                 continue;
             return -1;
         }
-        int rc;
-        do {
-            rc = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
         // Between the creation and the lock a cleaner may have judged the
         // file unowned and removed it: then it is not ours to use.
-        if (rc == 0 && osSameFile(fd, candidate.c_str())) {
+        const bool lockRefused = osTryLock(fd, true);
+        const int lockError = errno;
+        if (!lockRefused && osSameFile(fd, candidate.c_str())) {
             name = candidate;
             return fd;
         }
-        const bool heldByCleaner = rc != 0 && errno == EWOULDBLOCK;
         ::close(fd);
         // Where no lock can be taken at all, the file could never be judged:
-        // it goes again at once rather than stay behind.
-        if (rc != 0 && !heldByCleaner) {
+        // it goes again at once rather than stay behind. One a cleaner holds
+        // is the cleaner's to remove.
+        if (lockRefused && lockError != EWOULDBLOCK) {
             ::unlink(candidate.c_str());
             return -1;
         }
@@ -191,12 +224,9 @@ bool osOwnerGone(const char* name) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
+    const bool gone = !osTryLock(fd, true);
     ::close(fd);
-    return rc == 0;
+    return gone;
 }
 
 bool osSameFile(int fd, const char* name) {

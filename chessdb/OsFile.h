@@ -1,6 +1,7 @@
 // The operating-system side of the library's handle files: POSIX descriptors
-// with 64-bit offsets, whole-file advisory locks standing in for share modes,
-// renaming, deleting and the process number used in temporary names.
+// with 64-bit offsets, whole-file advisory locks standing in for share modes
+// (on files and on folders), renaming, deleting, syncing, and temporaries
+// owned by a lock; the process number is kept for the callers that use it.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,10 @@ enum class OsAccess { None, Read, Write, ReadWrite };
 // truncate empties it, but only once the lock is held, so that a refused
 // exclusive open never truncates a file someone else is using. exclusive
 // takes the lock that keeps every other opener out; otherwise a shared lock
-// that lets other shared openers in.
-int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool exclusive);
+// that lets other shared openers in. When given, busy tells whether a
+// failure was the lock held by another opener (and not a file that cannot
+// be opened or made).
+int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool exclusive, bool* busy = nullptr);
 
 // The functions below return true on failure, as the library does.
 bool osClose(int fd);
@@ -50,3 +53,18 @@ bool osOwnerGone(const char* name);
 // Whether fd still refers to the file that name refers to: a lock taken on
 // a file that was removed or replaced in the meantime locks nothing.
 bool osSameFile(int fd, const char* name);
+// The folder part of a file name, "." for a name without one.
+std::string osFolderOf(const std::string& name);
+// A descriptor of the folder that holds the named file, for its lock; -1
+// when the folder cannot be opened.
+int osOpenFolder(const char* name);
+// Takes a whole-file lock on fd without waiting, exclusive or shared; true
+// when it is held by another (or cannot be taken at all).
+bool osTryLock(int fd, bool exclusive);
+// Whether two descriptors refer to one file; order, when they do not, is
+// the same for every process (for taking two locks in one order).
+bool osSameFile(int a, int b);
+bool osFileBefore(int a, int b);
+// Whether two names lie on one file system, so that a rename can move one
+// to the other; false when either's folder is missing.
+bool osSameFileSystem(const std::string& a, const std::string& b);

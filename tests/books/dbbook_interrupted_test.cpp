@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "books/Book.h"
 #include "chessdb/Position.h"
 #include "dbbook_fixture.h"
 #include "kill_points.h"
+#include "tests/chessdb/syscall_trap.h"
 
 using namespace dbbook_test;
 
@@ -283,4 +285,58 @@ TEST(BookInterrupted, AKilledCreationLeavesABookThatOpens)
         ASSERT_FALSE(again.Open((dir + "/zorva").c_str()));
         EXPECT_EQ(found_once(again, 1), 1);
     }
+}
+
+// A rebuild of the reference database killed at its renames (after the first
+// file moved) leaves the replacement pending. The next start opens the book
+// all the same, and its moves come from the whole rebuilt set: the reference
+// database's 1.d4 games were deleted before the rebuild, and none is
+// counted.
+TEST(BookInterrupted, AReferenceDatabaseLeftInTheMiddleOfARebuildIsTakenAsRebuilt)
+{
+    const std::string dir = fresh_dir("reference_mid_rebuild");
+    write_description(dir + "/zorva.bdf", 4, "ref", "", "", "");
+    const std::string ref = dir + "/ref";
+    make_reference_from_pgn(ref, 30);
+    {
+        Database db;
+        ASSERT_FALSE(db.Open(ref.c_str(), true));
+        for (int g = 31; g <= 40; g++)
+            ASSERT_FALSE(db.Delete(g));
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        Database db;
+        if (db.Open(ref.c_str(), true))
+            _exit(1);
+        // The journal's rename, the first file's, then killed.
+        if (!syscall_trap::trapCalls({SYS_rename}, 3))
+            _exit(77);
+        db.Rebuild(0);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "the system refuses seccomp filters here";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the rebuild was not killed";
+    ASSERT_TRUE(std::filesystem::exists(ref + ".fdb-journal"));
+
+    Book book;
+    const std::string err = stderr_of([&] { EXPECT_FALSE(book.Open((dir + "/zorva").c_str())); });
+    ASSERT_TRUE(book.IsOpen()) << err;
+    Position start;
+    ASSERT_FALSE(start.SetFEN(start_fen));
+    ASSERT_FALSE(book.Update(start, 1000));
+    std::map<uint16_t, BookPosition> found;
+    ASSERT_FALSE(book.PositionFile().StartSearch(start.Hash64()));
+    while (BookPosition* r = book.PositionFile().FindNext())
+        found[r->move.Packed()] = *r;
+    ASSERT_EQ(found.count(Move("e2e4").Packed()), 1u);
+    EXPECT_EQ(found[Move("e2e4").Packed()].refWins, 24);
+    EXPECT_EQ(found[Move("e2e4").Packed()].refDraws, 6);
+    EXPECT_EQ(found.count(Move("d2d4").Packed()), 0u);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chessdb/Database.h"
+#include "chessdb/OsFile.h"
 #include "database_fixture.h"
 #include "scratch.h"
 
@@ -288,43 +289,78 @@ TEST_F(Damaged, RebuildDropsWhatItCannotReadAndKeepsTheRest) {
     EXPECT_GT(dropped, 0);
 }
 
-// A writer's open clears the temporaries that processes no longer running
-// left beside the database; those of a running process stay, and a reader
-// removes nothing.
-TEST_F(Damaged, TemporariesOfKilledProcessesAreRemoved) {
-    pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    waitpid(gone, nullptr, 0);
-    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
-    std::vector<std::string> deadFiles, liveFiles;
-    for (const char* prefix : {"__TMPREB_", "__TMPIMP_"})
-        for (const char* ext : {".fdb", ".fgf", ".fgr", ".fpi"}) {
-            deadFiles.push_back(base((prefix + dead + ext).c_str()));
-            liveFiles.push_back(base((prefix + alive + ext).c_str()));
+// A writer's open clears the temporaries whose makers have ended (no one
+// holds their owner mark any more), the mark last; those of a running
+// process stay, whatever its process number, and so does a set a journal
+// names. Temporaries named by a process number alone, as older versions
+// made them, are left alone: the number may belong to a live process in
+// another process-number space. A reader removes nothing.
+TEST_F(Damaged, TemporariesOfEndedProcessesAreRemoved) {
+    std::vector<std::string> gone, kept;
+    std::vector<int> held;
+    auto owned = [&](const char* prefix, std::vector<const char*> exts, bool live) {
+        std::string mark;
+        const int fd = osCreateOwned(base(prefix), ".own", mark);
+        ASSERT_GE(fd, 0);
+        const std::string stem = mark.substr(0, mark.size() - 4);
+        for (const char* ext : exts) {
+            writeText(stem + ext, "left");
+            (live ? kept : gone).push_back(stem + ext);
         }
-    deadFiles.push_back(base(("__TMPDOU_" + dead + ".fgi").c_str()));
-    deadFiles.push_back(base(("__TMPREI_" + dead + ".fxi").c_str()));
-    liveFiles.push_back(base(("__TMPDOU_" + alive + ".fgi").c_str()));
-    liveFiles.push_back(base("__TMPREB_x1.fdb"));
-    for (const auto& f : deadFiles)
-        writeText(f, "left");
-    for (const auto& f : liveFiles)
-        writeText(f, "left");
+        (live ? kept : gone).push_back(mark);
+        if (live)
+            held.push_back(fd);
+        else
+            osClose(fd);
+    };
+    owned("__TMPREB_", {".fdb", ".fgf", ".fgr", ".fpi", ".fsi"}, false);
+    owned("__TMPIMP_", {".fdb", ".fgf", ".fgr"}, false);
+    owned("__TMPDOU_", {".fgi"}, false);
+    owned("__TMPREI_", {".fxi"}, false);
+    owned("__TMPREB_", {".fdb", ".fgf", ".fgr"}, true);
+    owned("__TMPREI_", {".fxi"}, true);
+    // A set whose maker ended after its journal was complete: the new
+    // database of "named", waiting to be moved in.
+    {
+        std::string mark;
+        const int fd = osCreateOwned(base("__TMPREB_"), ".own", mark);
+        ASSERT_GE(fd, 0);
+        osClose(fd);
+        const std::string stem = mark.substr(0, mark.size() - 4);
+        for (const char* ext : {".fdb", ".fgf", ".fgr"}) {
+            writeText(stem + ext, "new");
+            kept.push_back(stem + ext);
+        }
+        kept.push_back(mark);
+        writeText(base("named") + ".fdb-journal", stem.substr(stem.rfind('/') + 1) + " 0 1 2\n");
+    }
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    for (const char* prefix : {"__TMPREB_", "__TMPIMP_"})
+        kept.push_back(base((prefix + std::to_string(ended) + ".fdb").c_str()));
+    kept.push_back(base(("__TMPDOU_" + std::to_string(ended) + ".fgi").c_str()));
+    kept.push_back(base(("__TMPREI_" + std::to_string(ended) + ".fxi").c_str()));
+    for (const std::string& f : kept)
+        if (!std::filesystem::exists(f))
+            writeText(f, "left");
     {
         Database reader;
         ASSERT_FALSE(reader.Open(base().c_str(), false));
     }
-    for (const auto& f : deadFiles)
+    for (const auto& f : gone)
         EXPECT_TRUE(std::filesystem::exists(f)) << f;
     {
         Database writer;
         ASSERT_FALSE(writer.Open(base().c_str(), true));
     }
-    for (const auto& f : deadFiles)
+    for (const auto& f : gone)
         EXPECT_FALSE(std::filesystem::exists(f)) << f;
-    for (const auto& f : liveFiles)
+    for (const auto& f : kept)
         EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    for (int fd : held)
+        osClose(fd);
 }
 
 }  // namespace

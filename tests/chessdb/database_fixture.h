@@ -112,6 +112,21 @@ inline std::vector<Move> mainLine(Game& game) {
     return line;
 }
 
+// Whether a main line from the start position passes through target (at
+// its start, or after any of its moves).
+inline bool passesThrough(const std::vector<Move>& line, const Position& target) {
+    Position pos;
+    PlayedMove pm;
+    if (pos == target)
+        return true;
+    for (const Move& m : line) {
+        pos.PlayMove(m, pm);
+        if (pos == target)
+            return true;
+    }
+    return false;
+}
+
 // Game i of db (from 1) has the main line lines[numbers[i - 1] - 1], for
 // every i up to the number of numbers.
 inline void expectLines(Database& db, const std::vector<int>& numbers, const std::vector<std::vector<Move>>& lines) {

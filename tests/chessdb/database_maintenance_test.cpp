@@ -1,13 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <ucontext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +11,7 @@
 #include "chessdb/Database.h"
 #include "database_fixture.h"
 #include "scratch.h"
-#include "sync_trap.h"
+#include "syscall_trap.h"
 
 namespace {
 
@@ -350,42 +344,9 @@ TEST_F(Maintenance, RebuildKilledAtAnyMoment) {
     EXPECT_GT(newSeen, 0);
 }
 
-// In a child: the process is killed the moment it calls fsync. The data
-// files are made durable with fdatasync, so the one fsync of a rebuild is
-// the journal's, after its text is written and before anything has moved.
-// False when the kernel refuses the filter.
-bool killAtFsync() {
-#if defined(__x86_64__)
-    const unsigned arch = AUDIT_ARCH_X86_64;
-#elif defined(__i386__)
-    const unsigned arch = AUDIT_ARCH_I386;
-#else
-    return false;
-#endif
-    sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
-}
-
-// Flushes to the disk counted in a child: fsync and fdatasync are answered
-// "done" by a handler that counts them. False when the system cannot trap
-// them.
-volatile sig_atomic_t diskFlushes = 0;
-
-bool countDiskFlushes() {
-    return sync_trap::install([](int) { diskFlushes = diskFlushes + 1; });
-}
-
 // Doubles makes its work durable once for the run, not once per duplicate:
-// forty duplicates cost a few flushes to the disk, not eighty.
+// forty duplicates cost a few flushes to the disk, not eighty, and at least
+// the one that makes the run durable.
 TEST_F(Maintenance, DoublesFlushesToTheDiskOncePerRun) {
     ChildResult r = runChild([&] {
         if (chdir(dir.path().c_str()) != 0)
@@ -398,46 +359,67 @@ TEST_F(Maintenance, DoublesFlushesToTheDiskOncePerRun) {
             db.Save(a);
             db.UnGet();
         }
-        if (!countDiskFlushes())
+        // Kept from an earlier run: its making is not counted.
+        Database removed;
+        if (removed.Create("deleted", false, true))
+            return 103;
+        removed.Close();
+        if (!syscall_trap::trapCalls({SYS_fsync, SYS_fdatasync}, 0))
             return 77;
         if (db.Doubles() || db.GetNrDeleted() != 40)
             return 102;
-        const int flushes = diskFlushes;
-        return std::min(flushes, 99);
+        std::printf("\nflushes %d\n", static_cast<int>(syscall_trap::seen));
+        return 0;
     });
     if (r.exitCode == 77)
-        GTEST_SKIP() << "no seccomp filter here";
-    EXPECT_LE(r.exitCode, 6);
+        GTEST_SKIP() << "the system refuses seccomp filters here";
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::size_t at = r.out.rfind("\nflushes ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const int flushes = std::atoi(r.out.c_str() + at + 9);
+    EXPECT_GE(flushes, 1) << r.out.substr(at);
+    EXPECT_LE(flushes, 6);
 }
 
-// A rebuild killed while its journal is being written: no journal is left
-// under the journal's name, neither whole nor cut short, and the old set
-// is the database.
+// A rebuild killed while its journal is being written (at the journal's
+// flush to the disk: the data files are made durable with fdatasync, so the
+// first fsync of a rebuild is the journal's): no journal is left under the
+// journal's name, neither whole nor cut short, and the old set is the
+// database. The unfinished journal is removed by the next writing open.
 TEST_F(Maintenance, RebuildKilledWritingTheJournalLeavesNoJournal) {
     makeTen();
     ChildResult r = runChild([&] {
         Database db;
         if (db.Open(base().c_str(), true))
             return 1;
-        if (!killAtFsync())
+        if (!syscall_trap::trapCalls({SYS_fsync}, 1))
             return 77;
         db.Rebuild(0);
         return 0;
     });
     if (r.exitCode == 77)
-        GTEST_SKIP() << "no seccomp filter here";
+        GTEST_SKIP() << "the system refuses seccomp filters here";
     ASSERT_EQ(r.exitCode, -1) << "the rebuild was not killed";
     EXPECT_FALSE(std::filesystem::exists(base() + ".fdb-journal"));
+    const std::string part = base() + ".fdb-journal.part";
+    EXPECT_TRUE(std::filesystem::exists(part));
+    {
+        Database reader;
+        ASSERT_FALSE(reader.Open(base().c_str(), false));
+        EXPECT_EQ(reader.GetNrGames(), 10);
+    }
+    EXPECT_TRUE(std::filesystem::exists(part)) << "a reader writes nothing";
     Database db;
     ASSERT_FALSE(db.Open(base().c_str(), true));
     EXPECT_EQ(db.GetNrGames(), 10);
+    EXPECT_FALSE(std::filesystem::exists(part));
 }
 
 // Files of the same base name that the library did not write are left
 // alone by every open, a read-only one above all.
 TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
     makeTen();
-    for (const char* ext : {".fxi", ".fdb-journal"}) {
+    for (const char* ext : {".fxi", ".fdb-journal", ".fdb-moving"}) {
         SCOPED_TRACE(ext);
         writeText(base() + ext, "not ours\n");
         for (bool write : {false, true}) {
@@ -449,9 +431,9 @@ TEST_F(Maintenance, OpenLeavesOtherFilesOfTheBaseNameAlone) {
     }
 }
 
-// A journal left by a rebuild killed while it moved the files: the open
-// completes the move. A journal cut short while written means nothing had
-// moved, and the old set stays.
+// A journal left by a rebuild killed while it moved the files: the next
+// open completes the move, a reader's too. A journal cut short while written
+// means nothing had moved, and the old set stays.
 TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     makeTen();
     std::filesystem::remove(base() + ".fdb-journal");
@@ -491,12 +473,14 @@ TEST_F(Maintenance, OpenFinishesAnInterruptedReplacement) {
     // Two of the files had moved already.
     std::filesystem::rename(temp + ".fpi", base() + ".fpi");
     std::filesystem::rename(temp + ".fgr", base() + ".fgr");
-    // A reader moves nothing and is refused the half-moved set.
+    // A reader that finds nobody at it finishes it as a writer would: the
+    // files of one set move, no game changes.
     {
         Database reader;
-        EXPECT_TRUE(reader.Open(base().c_str(), false));
-        EXPECT_TRUE(std::filesystem::exists(temp + ".fdb"));
-        EXPECT_TRUE(std::filesystem::exists(journal));
+        ASSERT_FALSE(reader.Open(base().c_str(), false));
+        EXPECT_EQ(reader.GetNrGames(), 7);
+        EXPECT_FALSE(std::filesystem::exists(temp + ".fdb"));
+        EXPECT_FALSE(std::filesystem::exists(journal));
     }
     expectOldOrNew();
     Database db;

@@ -16,13 +16,13 @@
 #include "chessdb/IndexFile.h"
 #include "database_fixture.h"
 #include "scratch.h"
-#include "sync_trap.h"
+#include "syscall_trap.h"
 
 // Power cuts, as near as a test gets to them. A power cut keeps of each file
 // what was made durable (fsync, fdatasync) and, beyond that, any part of
 // what was written: the worst case for a database is a header written in
 // full beside game and index files as they were when last made durable. In
-// a child, every call to make a file durable is caught (sync_trap.h); at
+// a child, every call to make a file durable is caught (syscall_trap.h); at
 // each, a copy of the set as that worst case leaves it is put aside: the
 // header as written so far and every other file as it was at its last such
 // call. Each copy must open with every counted game readable and each
@@ -174,7 +174,7 @@ protected:
         for (const char* ext : kExts)
             std::filesystem::copy_file(base() + ext, dir.file("synced/games") + ext);
         logFd = open(dir.file("syncs.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        return sync_trap::install(imageAtSync);
+        return syscall_trap::trapSyncs(imageAtSync);
     }
 
     // Runs operation on the set, opened for writing, in a child that takes
@@ -338,7 +338,7 @@ TEST(PowerCutIndex, OptimizeMakesTheNewIndexAndItsNameDurable) {
         indexInode = st.st_ino;
         std::snprintf(indexPath, sizeof indexPath, "%s", path.c_str());
         logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (!sync_trap::install(logAtSync))
+        if (!syscall_trap::trapSyncs(logAtSync))
             return 77;
         return index.Optimize() ? 3 : 0;
     });

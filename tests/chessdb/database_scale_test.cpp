@@ -20,19 +20,6 @@ bool foldedPrefix(const std::string& text, const std::string& prefix) {
 
 // Whether the game's main line passes through the position, by replaying
 // the generator's own moves.
-bool passesThrough(const Known& k, const Position& target) {
-    Position pos;
-    PlayedMove pm;
-    if (pos == target)
-        return true;
-    for (const Move& m : k.moves) {
-        pos.PlayMove(m, pm);
-        if (pos == target)
-            return true;
-    }
-    return false;
-}
-
 std::vector<int> playerSearch(Database& db, const char* name, int side) {
     std::vector<int> found;
     EXPECT_FALSE(db.StartPlayerSearch(name, side));
@@ -127,7 +114,7 @@ TEST(DatabaseScale, ImportFetchAndSearchGeneratedGames) {
         for (const Position* target : positions) {
             std::vector<int> expected;
             for (int g = 1; g <= n; g++)
-                if (passesThrough(known[static_cast<std::size_t>(g - 1)], *target))
+                if (passesThrough(known[static_cast<std::size_t>(g - 1)].moves, *target))
                     expected.push_back(g);
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(positionSearch(db, *target), expected);

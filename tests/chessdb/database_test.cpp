@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <sstream>
 
@@ -343,6 +344,73 @@ TEST_F(DatabaseTest, LongNamesAreCutAndRenameKeepsTheGames) {
     ASSERT_FALSE(db.DeleteDB());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     EXPECT_TRUE(db.DeleteDB());
+}
+
+// A rename onto the name of another database would replace it: refused with
+// a message while any file of a set is there under the new name, before a
+// file of either set is touched.
+TEST_F(DatabaseTest, RenameOntoAnExistingDatabaseIsRefused) {
+    Database db;
+    ASSERT_FALSE(db.Create(base("sixty").c_str(), true, true));
+    ASSERT_FALSE(saveRandomGames(db, 60, 60));
+    {
+        Database seven;
+        ASSERT_FALSE(seven.Create(base("seven").c_str(), true, false));
+        ASSERT_FALSE(saveRandomGames(seven, 7, 7));
+    }
+    std::filesystem::copy_file(base("seven") + ".fpi", base("stray") + ".fpi");
+    auto snapshot = [&] {
+        std::map<std::string, Bytes> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            files[e.path().filename().string()] = readBytes(e.path().string());
+        return files;
+    };
+    const auto before = snapshot();
+    for (const char* taken : {"seven", "stray"}) {
+        SCOPED_TRACE(taken);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(db.Rename(base(taken).c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ERROR: Database " + base(taken) + " already exists\n");
+        EXPECT_TRUE(db.isOpen());
+        EXPECT_EQ(std::string(db.Name()), base("sixty"));
+        EXPECT_EQ(db.GetNrGames(), 60);
+        EXPECT_TRUE(snapshot() == before);
+    }
+    ASSERT_FALSE(db.Rename(base("free").c_str()));
+    EXPECT_EQ(db.GetNrGames(), 60);
+    EXPECT_EQ(db.PlayerIndexState(), 0);
+    Database seven;
+    ASSERT_FALSE(seven.Open(base("seven").c_str(), false));
+    EXPECT_EQ(seven.GetNrGames(), 7);
+}
+
+// The journal that moves a renamed set names it whole: a name with blanks,
+// and a new name in another folder, move like any other.
+TEST_F(DatabaseTest, RenameIntoAnotherFolderAndUnderNamesWithBlanks) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("other folder")));
+    Database db;
+    ASSERT_FALSE(db.Create(base("my games").c_str(), true, true));
+    ASSERT_FALSE(saveRandomGames(db, 12, 12));
+    for (const char* to : {"other folder/moved here", "back again", "my games"}) {
+        SCOPED_TRACE(to);
+        ASSERT_FALSE(db.Rename(base(to).c_str()));
+        db.Close();
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file())
+                names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (const char* ext : {".fdb", ".fgf", ".fgr", ".fpi", ".fsi"})
+            expected.push_back(base(to) + ext);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        ASSERT_FALSE(db.Open(base(to).c_str(), true));
+        EXPECT_EQ(db.GetNrGames(), 12);
+        EXPECT_EQ(db.PositionIndexState(), 0);
+        EXPECT_EQ(db.PlayerIndexState(), 0);
+    }
 }
 
 // Copies share the open files. Whichever copy closes or goes away, no

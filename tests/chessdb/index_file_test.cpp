@@ -386,18 +386,21 @@ TEST(IndexFile, OptimizeLosesNothing) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(readBytes(path), before);
 
-    // The temporary name is taken by a directory: refused, nothing changed.
-    std::string blocker = dir.file("__TMPREI_" + std::to_string(getpid()) + ".fxi");
-    std::filesystem::create_directory(blocker);
+    // A file under the name this process's temporary had when temporaries
+    // were named by process number: another process's (one in another
+    // process-number space has the same number), never taken over.
+    const std::string other = dir.file("__TMPREI_" + std::to_string(getpid()) + ".fxi");
+    writeText(other, "another's");
     IndexFile index;
     ASSERT_FALSE(index.Open(path.c_str()));
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(index.Optimize());
+    const bool failed = index.Optimize();
     ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(failed);
     EXPECT_EQ(findAll(index, 1), one);
-    EXPECT_FALSE(index.AddEntry(1, 2)) << "usable after the failure";
+    EXPECT_FALSE(index.AddEntry(1, 2));
     ASSERT_FALSE(index.Close());
-    std::filesystem::remove(blocker);
+    EXPECT_EQ(readBytes(other), Bytes({'a', 'n', 'o', 't', 'h', 'e', 'r', '\'', 's'}));
 
     // Working directory gone: a temporary there could not be made.
     r = runChild([&] {
