@@ -13,6 +13,19 @@
 
 static_assert(sizeof(off_t) == 8, "handle files need 64-bit offsets (_FILE_OFFSET_BITS=64)");
 
+namespace {
+
+// open, tried again when a signal cut it short.
+int openRetrying(const char* name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(name, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
 int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool exclusive, bool* busy) {
     if (busy)
         *busy = false;
@@ -29,10 +42,7 @@ int osOpen(const char* name, OsAccess access, bool create, bool truncate, bool e
     }
     if (create)
         flags |= O_CREAT;
-    int fd;
-    do {
-        fd = ::open(name, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(name, flags, 0666);
     if (fd < 0)
         return -1;
     const bool locked = !osTryLock(fd, exclusive);
@@ -119,10 +129,7 @@ bool osProcessGone(const std::string& digits) {
 }
 
 bool osSyncFile(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true;
     const bool failed = osSync(fd);
@@ -137,12 +144,7 @@ std::string osFolderOf(const std::string& name) {
 int osOpenFolder(const char* name) {
     if (!name || !*name)
         return -1;
-    const std::string folder = osFolderOf(name);
-    int fd;
-    do {
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return openRetrying(osFolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool osSyncFolder(const char* name) {
@@ -188,10 +190,7 @@ int osCreateOwned(const std::string& prefix, const std::string& suffix, std::str
         for (int i = 0; i < 10; ++i, bits /= 36)
             candidate += digits[bits % 36];
         candidate += suffix;
-        int fd;
-        do {
-            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = openRetrying(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -218,10 +217,7 @@ int osCreateOwned(const std::string& prefix, const std::string& suffix, std::str
 }
 
 bool osOwnerGone(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool gone = !osTryLock(fd, true);
