@@ -108,6 +108,10 @@ extern int32_t piece_count[13];
 extern int32_t pawn_count, men_count;
 extern uint64_t hash_key, pawn_key;
 extern int32_t rep_table[4096];
+// How many positions have been set up (init_board). What is kept for one
+// position outside the board compares it to know that the board has been
+// replaced since, even by the same position.
+extern uint32_t board_setups;
 // The rep_table slot of a position key: 12 bits of its upper half.
 inline int rep_index(uint64_t key) { return int((key >> 32) & 0xFFF); }
 

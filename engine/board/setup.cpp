@@ -138,6 +138,7 @@ int setboard(const char* fen)
 
 void init_board()
 {
+    board_setups++;
     white_king_sq = black_king_sq = -1;
     white_piece_material = black_piece_material = 0;
     white_pawn_material = black_pawn_material = 0;

@@ -22,6 +22,7 @@ int32_t piece_count[13];
 int32_t pawn_count, men_count;
 uint64_t hash_key, pawn_key;
 int32_t rep_table[4096];
+uint32_t board_setups;
 
 MoveEntry move_stack[move_stack_size];
 int32_t first_move[max_ply];

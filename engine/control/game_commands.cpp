@@ -117,24 +117,29 @@ struct HeldSideChange {
     int32_t ep_square = -1;  // its en-passant square
     int32_t hply = 0;
     uint64_t key = 0;        // the position's key while the change is held
+    uint32_t setup = 0;      // board_setups of the board it was made on
 };
 HeldSideChange side_change;
 
 // Whether the board is still the one the change was made on: a set-up,
-// edit mode, a test suite or the benchmark may have replaced it since.
+// "new", edit mode, a test suite or the benchmark may have replaced it since,
+// and then the change is gone with its board.
 bool side_change_holds()
 {
-    return side_change.held && hply == side_change.hply && hash_key == side_change.key;
+    return side_change.held && board_setups == side_change.setup && hply == side_change.hply &&
+           hash_key == side_change.key;
 }
 
 void change_side_to_move(int32_t new_side)
 {
+    bool changed_now = false;
     if (new_side != side) {
         if (side_change_holds() && new_side == side_change.side) {
             ep_square = side_change.ep_square;
             side_change.held = false;
         } else {
-            side_change = HeldSideChange{true, side, ep_square, hply, 0};
+            side_change = HeldSideChange{true, side, ep_square, hply, 0, board_setups};
+            changed_now = true;
             // The old side's en-passant right is no right of the new side.
             ep_square = -1;
         }
@@ -142,7 +147,9 @@ void change_side_to_move(int32_t new_side)
     side = new_side;
     xside = -new_side;
     compute_keys();
-    if (side_change.held && new_side != side_change.side)
+    // Only the command that makes the change names the position it holds
+    // for; one that leaves the side as it is changes nothing.
+    if (changed_now)
         side_change.key = hash_key;
     in_check = king_attacked(side);
     position_valid = position_playable() ? 1 : 0;

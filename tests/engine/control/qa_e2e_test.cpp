@@ -219,6 +219,55 @@ TEST(QaGameFlow, SideCommandsThatLeaveTheSideToMoveChangeNothing)
     }
 }
 
+// A side change belongs to the board it was made on. After a new position
+// ("setboard", whose board may even be the flipped one exactly, or edit
+// mode), side
+// commands act on the new board alone: none of them may bring back the
+// earlier board's en-passant right. In the position below Black has no
+// move but an en-passant capture d4e3, so it is stalemate unless that
+// right comes back.
+TEST(QaGameFlow, ASideChangeDoesNotOutliveItsBoard)
+{
+    const std::string stalemate = "7k/4N2p/7P/8/3pP3/3B4/8/3K4";
+    struct Case {
+        const char* name;
+        std::vector<std::string> commands;
+        const char* expected;  // a line that must come
+    } cases[] = {
+        {"a side command that changes nothing, then a flip",
+         {"new", "force", "setboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3", "white", "setboard " + stalemate + " w - -",
+          "white", "black", "force", "go"},
+         "1/2-1/2 {Stalemate, Zorva escapes}"},
+        {"a new board equal to the flipped one",
+         {"new", "force", "setboard " + stalemate + " b - e3", "white", "setboard " + stalemate + " w - -", "black",
+          "force", "go"},
+         "1/2-1/2 {Stalemate, Zorva escapes}"},
+        {"the interface's move after the flip",
+         {"new", "force", "setboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3", "white",
+          "setboard 4k3/8/8/8/3pP3/8/8/3K4 w - -", "white", "black", "usermove d4e3"},
+         "Illegal move (Move not found): d4e3"},
+        {"a board set up in edit mode",
+         {"new", "force", "setboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3", "white", "edit", "#", "Kd1", "Bd3", "Ne7",
+          "Pe4", "Ph6", "c", "Kh8", "Ph7", "Pd4", ".", "white", "black", "force", "go"},
+         "1/2-1/2 {Stalemate, Zorva escapes}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workdir dir;
+        Engine engine(dir);
+        handshake(engine);
+        for (const std::string& command : c.commands)
+            engine.send(command);
+        // A move instead is the fault: no need to wait any longer.
+        const auto reply = engine.wait_for(
+            [&](const std::string& l) { return l == c.expected || l.rfind("move ", 0) == 0; });
+        EXPECT_EQ(reply.value_or("(nothing)"), c.expected) << engine.raw();
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+        EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "move d4e3")) << engine.raw();
+    }
+}
+
 // A clock sent below zero once the flag has fallen is a clock with nothing
 // left: the next move comes at once instead of on the stale clock.
 TEST(QaClock, ANegativeClockIsEmpty)
