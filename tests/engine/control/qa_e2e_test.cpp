@@ -22,6 +22,13 @@ void handshake(Engine& engine)
     ASSERT_TRUE(engine.wait_for_line("feature done=1"));
 }
 
+// Commands an interface sends, and a line of the engine's that must follow.
+struct SideCase {
+    const char* name;
+    std::vector<std::string> commands;
+    const char* expected;
+};
+
 } // namespace
 
 // More pings than the command queue holds, all sent while the engine is on
@@ -175,11 +182,7 @@ TEST(QaGameFlow, ASideChangeStartsTheGameRecordAfresh)
 // starts the record afresh, as before.
 TEST(QaGameFlow, SideCommandsThatLeaveTheSideToMoveChangeNothing)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::string> commands;
-        const char* expected;  // a line that must come
-    } cases[] = {
+    const SideCase cases[] = {
         {"flipped twice, the engine replies, three moves taken back",
          {"new", "force", "e2e4", "e7e5", "g1f3", "white", "time 30000", "otim 30000", "black", "sd 4", "go",
           "force", "undo", "undo", "undo", "e7e5", "d"},
@@ -201,7 +204,7 @@ TEST(QaGameFlow, SideCommandsThatLeaveTheSideToMoveChangeNothing)
          {"new", "force", "e2e4", "white", "black", "white", "force", "d2d4", "undo", "undo", "d"},
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
     };
-    for (const Case& c : cases) {
+    for (const SideCase& c : cases) {
         SCOPED_TRACE(c.name);
         Workdir dir;
         Engine engine(dir);
@@ -229,11 +232,7 @@ TEST(QaGameFlow, SideCommandsThatLeaveTheSideToMoveChangeNothing)
 TEST(QaGameFlow, ASideChangeDoesNotOutliveItsBoard)
 {
     const std::string stalemate = "7k/4N2p/7P/8/3pP3/3B4/8/3K4";
-    struct Case {
-        const char* name;
-        std::vector<std::string> commands;
-        const char* expected;  // a line that must come
-    } cases[] = {
+    const SideCase cases[] = {
         {"a side command that changes nothing, then a flip",
          {"new", "force", "setboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3", "white", "setboard " + stalemate + " w - -",
           "white", "black", "force", "go"},
@@ -251,7 +250,7 @@ TEST(QaGameFlow, ASideChangeDoesNotOutliveItsBoard)
           "Pe4", "Ph6", "c", "Kh8", "Ph7", "Pd4", ".", "white", "black", "force", "go"},
          "1/2-1/2 {Stalemate, Zorva escapes}"},
     };
-    for (const Case& c : cases) {
+    for (const SideCase& c : cases) {
         SCOPED_TRACE(c.name);
         Workdir dir;
         Engine engine(dir);
