@@ -23,7 +23,7 @@ bool has_legal_root_move()
 namespace {
 
 // 0 while the game goes on, else the result, with its announcement in `text`.
-int32_t find_game_end(const char*& text)
+int32_t find_game_end(const char*& text, bool after_own_move)
 {
     if (!has_legal_root_move()) {
         if (!in_check) {
@@ -50,7 +50,11 @@ int32_t find_game_end(const char*& text)
         text = "1/2-1/2 {Zorva claims draw by Insufficient material}\n";
         return result_draw;
     }
-    if (men_count != 3 && resign_count >= 4) {
+    // The count of bad searches speaks for the move they chose. On any other
+    // move (the user's, in a game reopened after a resignation) it would
+    // resign for the wrong side.
+    if (after_own_move && men_count != 3 && resign_count >= 4) {
+        // The engine has just moved: the side to move is the winner.
         text = side > 0 ? "1-0 {Zorva resigns}\n" : "0-1 {Zorva resigns}\n";
         return side > 0 ? result_white_wins : result_black_wins;
     }
@@ -88,11 +92,13 @@ void record_finished_game(int32_t result)
     }
 }
 
-void check_game_end()
+namespace {
+
+void adjudicate(bool after_own_move)
 {
     if (!game_over) {
         const char* text = nullptr;
-        const int32_t result = find_game_end(text);
+        const int32_t result = find_game_end(text, after_own_move);
         if (result != 0) {
             game_over = 1;
             print_out(out_protocol, 1, 0, "%s", text);
@@ -101,4 +107,16 @@ void check_game_end()
     }
     if (computer_side == xside)
         print_statistics();
+}
+
+} // namespace
+
+void check_game_end()
+{
+    adjudicate(false);
+}
+
+void check_game_end_after_own_move()
+{
+    adjudicate(true);
 }

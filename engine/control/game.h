@@ -51,7 +51,10 @@ void replay_game(const EngineMove* moves, int32_t count);
 
 // ---- game-end adjudication (adjudicate.cpp) ----
 
+// After every move that changes the game; only the engine's own move, just
+// made from its search, may also bring its resignation.
 void check_game_end();
+void check_game_end_after_own_move();
 // Whether some root move is legal (the root moves must be generated).
 bool has_legal_root_move();
 // Passes a finished game to the book and the learning table; the board stays

@@ -24,8 +24,17 @@ bool searchable()
     return position_valid && hply < max_game_plies;
 }
 
+// The board whose searches the score trend counts.
+uint32_t trend_board = 0;
+
 void play_own_move()
 {
+    // Bad searches made on another board never make the engine resign here:
+    // a new board (a set-up, edit mode) starts the count afresh.
+    if (trend_board != board_setups) {
+        trend_board = board_setups;
+        resign_count = 0;
+    }
     track_score_trend();
     const EngineMove move = best_move;
     engine_state = state_idle;
@@ -63,7 +72,7 @@ void play_own_move()
     answer_pending_pings();
     ply = 0;
     gen_moves();
-    check_game_end();
+    check_game_end_after_own_move();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // driven through the real program (ZORVA_PROGRAM_PATH).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -264,6 +265,78 @@ TEST(QaGameFlow, ASideChangeDoesNotOutliveItsBoard)
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
         EXPECT_FALSE(engine_driver::any_line_contains(engine.lines(), "move d4e3")) << engine.raw();
+    }
+}
+
+// The engine resigns only right after a move of its own, and then names its
+// opponent as the winner. A game reopened after its resignation (a takeback,
+// the interface's result and a takeback, a board set up in edit mode) gets
+// no resignation on the user's move; a new board starts the count of bad
+// searches afresh, so the engine does not resign there after one search.
+// In both start positions the engine's king stands alone against a rook and
+// four pawns and its fourth search resigns.
+TEST(QaGameFlow, AResignationBelongsToTheEngineOwnMoveAndItsBoard)
+{
+    struct Side {
+        const char* fen;
+        std::vector<std::string> user_moves;
+        const char* resigns;
+        const char* wrong;
+    };
+    const Side white = {"7k/pppp4/8/8/8/8/7r/K7 w - - 0 1", {"h8g7", "g7f6", "f6e5"}, "0-1 {Zorva resigns}",
+                        "1-0 {Zorva resigns}"};
+    const Side black = {"k7/7R/8/8/8/8/PPPP4/7K b - - 0 1", {"h1g2", "g2f3", "f3e4"}, "1-0 {Zorva resigns}",
+                        "0-1 {Zorva resigns}"};
+    struct Case {
+        const char* name;
+        const Side& engine;
+        std::vector<std::string> reopen;  // ends with the engine on move
+        bool new_board;
+    };
+    const Case cases[] = {
+        {"remove", white, {"remove", "f6f5"}, false},
+        {"remove, the engine playing Black", black, {"remove", "f3f4"}, false},
+        {"undo twice", white, {"force", "undo", "undo", "f6f5", "go"}, false},
+        {"the interface's result, then remove", white, {"result 0-1 {Zorva resigns}", "remove", "f6f5", "go"}, false},
+        {"edit mode, a king-and-pawn board", white, {"edit", "#", "Ke1", "Pa2", "c", "Ke8", "Pa7", ".", "a7a6"}, true},
+        {"edit mode, a board as lost as the first",
+         white,
+         {"edit", "#", "Ka1", "c", "Kh8", "Rh2", "Pa7", "Pb7", "Pc7", "Pd7", ".", "h8g8"},
+         true},
+    };
+    const auto is_move = [](const std::string& l) { return l.rfind("move ", 0) == 0; };
+    const auto is_resignation = [](const std::string& l) { return l.find("{Zorva resigns}") != std::string::npos; };
+    const auto move_or_resignation = [&](const std::string& l) { return is_move(l) || is_resignation(l); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workdir dir;
+        Engine engine(dir);
+        handshake(engine);
+        engine.send("sd 2");
+        engine.send(std::string("setboard ") + c.engine.fen);
+        engine.send("go");
+        for (const std::string& move : c.engine.user_moves) {
+            ASSERT_TRUE(engine.wait_for(is_move)) << engine.raw();
+            engine.send(move);
+        }
+        ASSERT_TRUE(engine.wait_for(is_move)) << engine.raw();
+        const auto first = engine.wait_for(move_or_resignation);
+        ASSERT_EQ(first.value_or("(nothing)"), c.engine.resigns) << engine.raw();
+
+        for (const std::string& command : c.reopen)
+            engine.send(command);
+        // The user's move ends nothing: the engine answers it with a move.
+        const auto next = engine.wait_for(move_or_resignation);
+        EXPECT_TRUE(next && is_move(*next)) << next.value_or("(nothing)") << "\n" << engine.raw();
+        // "quit" is heard only once the engine's move has been adjudicated.
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+
+        const auto& lines = engine.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.engine.wrong)), 0) << engine.raw();
+        if (c.new_board) {
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), is_resignation), 1) << engine.raw();
+        }
     }
 }
 
