@@ -67,6 +67,21 @@ int32_t find_game_end(const char*& text, bool after_own_move)
     return 0;
 }
 
+void adjudicate(bool after_own_move)
+{
+    if (!game_over) {
+        const char* text = nullptr;
+        const int32_t result = find_game_end(text, after_own_move);
+        if (result != 0) {
+            game_over = 1;
+            print_out(out_protocol, 1, 0, "%s", text);
+            record_finished_game(result);
+        }
+    }
+    if (computer_side == xside)
+        print_statistics();
+}
+
 } // namespace
 
 // The learning pass takes the game back to its first position; the game goes
@@ -91,25 +106,6 @@ void record_finished_game(int32_t result)
         refresh_root();
     }
 }
-
-namespace {
-
-void adjudicate(bool after_own_move)
-{
-    if (!game_over) {
-        const char* text = nullptr;
-        const int32_t result = find_game_end(text, after_own_move);
-        if (result != 0) {
-            game_over = 1;
-            print_out(out_protocol, 1, 0, "%s", text);
-            record_finished_game(result);
-        }
-    }
-    if (computer_side == xside)
-        print_statistics();
-}
-
-} // namespace
 
 void check_game_end()
 {
