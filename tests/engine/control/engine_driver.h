@@ -4,6 +4,7 @@
 // the end of the output; its time-out is only a safety net.
 #pragma once
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -278,6 +280,54 @@ inline bool any_line_contains(const std::vector<std::string>& lines, const std::
         if (l.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+// A line of thinking output: the iteration number, the mark of the line,
+// then a blank.
+inline bool is_thinking_line(const std::string& line)
+{
+    size_t i = 0;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
+        i++;
+    return i > 0 && i + 1 < line.size() && std::strchr(".&+-", line[i]) && line[i + 1] == ' ';
+}
+
+// The engine's move, in the protocols' form or the console's.
+inline bool is_engine_move(const std::string& line)
+{
+    return line.rfind("move ", 0) == 0 || line.rfind("Computer's move: ", 0) == 0;
+}
+
+// A result line, in every mode.
+inline bool is_result(const std::string& line)
+{
+    return line.rfind("1-0 {", 0) == 0 || line.rfind("0-1 {", 0) == 0 || line.rfind("1/2-1/2 {", 0) == 0;
+}
+
+// Polls the program's log until it holds the text; the log writer flushes
+// every line.
+inline bool log_shows(const Workdir& dir, const std::string& text, int timeout_ms = program_command::patience_ms)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (dir.read("zorva.log").find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The text of the log that follows the first occurrence of the marker up to
+// the end of its line.
+inline std::string log_value_after(const Workdir& dir, const std::string& marker)
+{
+    const std::string log = dir.read("zorva.log");
+    const size_t at = log.find(marker);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + marker.size();
+    return log.substr(start, log.find('\n', start) - start);
 }
 
 } // namespace engine_driver

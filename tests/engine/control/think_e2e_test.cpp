@@ -16,6 +16,9 @@
 
 using engine_driver::Engine;
 using engine_driver::Workdir;
+using engine_driver::is_thinking_line;
+using engine_driver::log_shows;
+using engine_driver::log_value_after;
 
 namespace {
 
@@ -29,15 +32,6 @@ constexpr int long_search_s = 32767;
 // easy move) the engine puts at over 90 seconds; its replies are waited for
 // a minute (a quarter of it under the emulator, whose waits are scaled).
 constexpr int before_the_fritz_search_ends_ms = 60000 / program_command::time_scale;
-
-bool is_thinking_line(const std::string& line)
-{
-    // The iteration number, then the mark of the line, then a blank.
-    size_t i = 0;
-    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
-        i++;
-    return i > 0 && i + 1 < line.size() && std::strchr(".&+-", line[i]) && line[i + 1] == ' ';
-}
 
 int iteration_of(const std::string& line)
 {
@@ -71,31 +65,6 @@ void handshake(Engine& engine)
     engine.send("xboard");
     engine.send("protover 2");
     ASSERT_TRUE(engine.wait_for_line("feature done=1"));
-}
-
-// Polls the log until it holds the text; the log writer flushes every line.
-bool log_shows(const Workdir& dir, const std::string& text, int timeout_ms = program_command::patience_ms)
-{
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(program_command::scaled_ms(timeout_ms));
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (dir.read("zorva.log").find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// The text of the log that follows the first occurrence of the marker up to
-// the end of its line.
-std::string log_value_after(const Workdir& dir, const std::string& marker)
-{
-    const std::string log = dir.read("zorva.log");
-    const size_t at = log.find(marker);
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + marker.size();
-    return log.substr(start, log.find('\n', start) - start);
 }
 
 // The engine plays White from the start position with time for a long
