@@ -112,6 +112,12 @@ void check_game_end()
     adjudicate(false);
 }
 
+bool game_ends_on_board()
+{
+    const char* text = nullptr;
+    return find_game_end(text, false) != 0;
+}
+
 void check_game_end_after_own_move()
 {
     adjudicate(true);

@@ -57,6 +57,9 @@ void check_game_end();
 void check_game_end_after_own_move();
 // Whether some root move is legal (the root moves must be generated).
 bool has_legal_root_move();
+// Whether the position on the board, its root moves generated, ends the game
+// as a user's move into it does; nothing is announced or recorded.
+bool game_ends_on_board();
 // Passes a finished game to the book and the learning table; the board stays
 // at the game's last position.
 void record_finished_game(int32_t result);

@@ -305,8 +305,14 @@ void reset_tables()
 
 namespace {
 
+// The quiescence search leaves its captures where the root moves stand, and
+// an aborted one its line on the board: the game goes on from the position
+// with its own moves.
 void end_quiesce_score()
 {
+    while (ply > 0)
+        takeback();
+    gen_moves();
     stop_search = 1;
     engine_state = state_idle;
     answer_pending_pings();
@@ -338,9 +344,6 @@ bool quiesce_score(int32_t& score)
     stop_search = 0;
     if (setjmp(abort_jmp_buf) != 0) {
         search_active = 0;
-        while (ply > 0)
-            takeback();
-        gen_moves();
         end_quiesce_score();
         return false;
     }

@@ -176,6 +176,10 @@ int common_command(CommandEntry& entry)
 void enter_protocol(int32_t mode)
 {
     protocol_mode = mode;
+    // The host alone asks for pondering in fritz mode: a "hard" typed at
+    // the console before does not carry over.
+    if (mode == proto_fritz)
+        ponder = 0;
     consume_command();
     // An interface interrupts its engine with SIGINT unless told otherwise,
     // which would end this one.
@@ -358,10 +362,13 @@ void fritz_ponder(const CommandEntry& entry)
     pondering_move = static_cast<EngineMove>(entry.move);
     if (position_valid && entry.arg[0] == 0)
         settle_side_to_move();
-    if (position_valid && entry.arg[0] == 0 && hply < max_game_plies && makemove(pondering_move)) {
+    // A finished game is never pondered on: the host's move would bring an
+    // own move in it.
+    if (position_valid && !game_over && entry.arg[0] == 0 && hply < max_game_plies && makemove(pondering_move)) {
         ply = 0;
         engine_state = state_ponder;
         gen_moves();
+        note_ponder_reply();
         max_depth = 64;
         const int64_t now = now_ms();
         start_time = now;

@@ -26,6 +26,10 @@ int32_t ping_ring[command_queue_size];
 int ping_first = 0;
 int ping_count = 0;
 
+// Whether the reply pondered on has ended the game (mate, stalemate, a third
+// repetition, the fifty-move rule, too little material).
+bool ponder_reply_ends_game = false;
+
 // ---- common pieces ----
 
 int stop()
@@ -38,6 +42,15 @@ int consume_and_go_on()
 {
     consume_command();
     return 0;
+}
+
+// "hard" during a search. In fritz mode the host alone asks for pondering
+// (with "ponder"), so there it leaves the engine's own pondering off, as it
+// does in the idle state.
+void apply_hard()
+{
+    ponder = protocol_mode == proto_fritz ? 0 : 1;
+    ponder_allowed = 0;
 }
 
 // A castling text carries no move word; its own text is the best context.
@@ -72,8 +85,17 @@ int ponder_move_arrived(CommandEntry& entry)
         print_error(entry.text, "Move not possible");
         return consume_and_go_on();
     }
-    if (pondering_move != no_move && same_move(static_cast<EngineMove>(entry.move), pondering_move))
-        return ponder_hit();
+    if (pondering_move != no_move && same_move(static_cast<EngineMove>(entry.move), pondering_move)) {
+        if (!ponder_reply_ends_game)
+            return ponder_hit();
+        // Searching on would answer a finished game with a move. As on a
+        // miss, the search stops and the ponder move is taken back; the idle
+        // handler then plays the user's move with the game-end check that
+        // every user's move gets.
+        print_out(out_log, 1, 1, "Ponderhit on a move that ends the game\n");
+        ponder_allowed = 0;
+        return stop();
+    }
     ponder_allowed = 0;
     if (pondering_move == no_move)
         return stop();
@@ -137,8 +159,7 @@ int analyzing(CommandEntry& entry, bool protocol2)
         print_out(out_console, 1, 1, "You're in Analyze mode. Type 'exit' to return to normal mode\n");
         break;
     case cmd_hard:
-        ponder_allowed = 0;
-        ponder = 1;
+        apply_hard();
         break;
     case cmd_easy:
         ponder = 0;
@@ -231,8 +252,7 @@ int handle_thinking(CommandEntry& entry)
         draw_offered = 1;
         break;
     case cmd_hard:
-        ponder = 1;
-        ponder_allowed = 0;
+        apply_hard();
         break;
     case cmd_easy:
         ponder = 0;
@@ -282,6 +302,11 @@ int handle_fritz_thinking(CommandEntry& entry)
 
 // ------------------------------------------------------------- pondering
 
+void note_ponder_reply()
+{
+    ponder_reply_ends_game = pondering_move != no_move && game_ends_on_board();
+}
+
 int handle_pondering(CommandEntry& entry)
 {
     switch (entry.code) {
@@ -323,8 +348,7 @@ int handle_pondering(CommandEntry& entry)
         ponder_allowed = 0;
         return stop();
     case cmd_hard:
-        ponder = 1;
-        ponder_allowed = 0;
+        apply_hard();
         break;
     case cmd_level:
     case cmd_st:

@@ -17,6 +17,12 @@ int handle_analyze_command(CommandEntry& entry);
 int handle_editing(CommandEntry& entry);
 int handle_fritz_editing(CommandEntry& entry);
 
+// Called as each ponder search starts, with the reply pondered on played
+// and the root moves after it generated: remembers whether that reply ends
+// the game, so that a hit on it is played as the user's move it is rather
+// than turning the ponder search into the search of an own move.
+void note_ponder_reply();
+
 // Enters edit mode (White to place first) and hands the commands to the edit
 // handler of the protocol mode until it lets them go: "." on a valid
 // position, or a "quit" left queued for the caller. engine_state is then

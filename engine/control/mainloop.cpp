@@ -127,6 +127,7 @@ void main_loop()
                 }
                 ply = 0;
                 gen_moves();
+                note_ponder_reply();
                 engine_state = state_ponder;
                 own_move = 0;
                 open_deadlines(now_ms());

@@ -84,9 +84,7 @@ TEST(QaEdit, QuitFromEditModeEnteredWhilePonderingLeavesAWholeBoard)
         engine.send("hard");
         engine.send("sd 4");
         engine.send("go");
-        ASSERT_TRUE(engine.wait_for([](const std::string& l) {
-            return l.rfind("move ", 0) == 0 || l.rfind("Computer's move: ", 0) == 0;
-        }));
+        ASSERT_TRUE(engine.wait_for(engine_driver::is_engine_move));
         engine.send("edit");
         engine.send("Pa8");
         engine.send("quit");
@@ -409,5 +407,213 @@ TEST(QaAnalysis, StatusOfAPositionWithoutMovesCountsNoneLeft)
         engine.send("exit");
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+    }
+}
+
+namespace {
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The text of the engine's move in a move line of any mode.
+std::string move_in(const std::string& line)
+{
+    return line.substr(line.rfind(' ') + 1);
+}
+
+long count_lines(const std::vector<std::string>& lines, bool (*test)(const std::string&))
+{
+    return std::count_if(lines.begin(), lines.end(), test);
+}
+
+long count_in(const std::string& text, const std::string& part)
+{
+    long n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// White's queen checks for ever from h5 and e8 against a king that has one
+// square each time, while Black's queen and rooks win everything else. The
+// cycle has been played twice but for White's check from h5 and the king's
+// answer, which brings its first position for the third time.
+const std::string perpetual_check = "setboard 6k1/6p1/8/7Q/8/rr6/1q3PPP/6K1 w - - 0 1";
+const std::vector<std::string> perpetual_cycle = {"force", "h5e8", "g8h7", "e8h5", "h7g8", "h5e8", "g8h7", "go"};
+
+// Ninety-eight plies without a capture or a pawn move, White in check with
+// two king moves, and Black's king and rook with no capture: Black's answer,
+// whatever it is, is the hundredth ply. White's pawns give the search after
+// it something to search for a long time.
+const std::string fifty_moves = "setboard 4k3/8/8/8/8/8/1PPPPP2/r6K w - - 98 60";
+
+// The knights go out and back, then out again and White's back: Black's
+// return, f6g8, brings the start position for the third time.
+const std::vector<std::string> knights_out_and_back = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"};
+
+} // namespace
+
+// A user's move that ends the game ends it whatever the engine does when it
+// comes: a ponder hit gets the game-end check of every user's move, the
+// result comes at once and once, and no own move follows. Each row has the
+// engine ponder on a reply that ends the game (its own choice, read from
+// the log, or the one the fritz host names) and sends that reply while the
+// search after it runs, which it would for minutes.
+TEST(QaPonder, AReplyThatEndsTheGameEndsItOnAPonderHit)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> commands;
+        const char* engine_move;  // the engine's move the fixture counts on; "" any; nullptr none
+        const char* host_reply;   // the reply the fritz host names; nullptr: the engine's ponder move
+        const char* result;
+    };
+    const std::vector<std::string> protocol2 = {"xboard", "protover 2", "hard", "sd 3"};
+    const Case cases[] = {
+        {"protocol 2, the fifty-move rule", joined(protocol2, {fifty_moves, "go"}), "", nullptr,
+         "1/2-1/2 {Zorva claims draw by fifty move rule}"},
+        {"protocol 2, a third repetition", joined(joined(protocol2, {perpetual_check}), perpetual_cycle), "e8h5",
+         nullptr, "1/2-1/2 {Zorva claims draw by repetition}"},
+        {"protocol 1, a third repetition", joined({"hard", "sd 3", perpetual_check, "xboard"}, perpetual_cycle),
+         "e8h5", nullptr, "1/2-1/2 {Zorva claims draw by repetition}"},
+        {"console, the fifty-move rule", {"hard", "sd 3", fifty_moves, "go"}, "", nullptr,
+         "1/2-1/2 {Zorva claims draw by fifty move rule}"},
+        {"console, a third repetition", joined({"hard", "sd 3", perpetual_check}, perpetual_cycle), "e8h5", nullptr,
+         "1/2-1/2 {Zorva claims draw by repetition}"},
+        {"fritz mode, the host's ponder move",
+         joined(joined({"sd 3", "fritz", "force"}, knights_out_and_back), {"ponder f6g8"}),
+         nullptr,
+         "f6g8",
+         "1/2-1/2 {Zorva claims draw by repetition}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workdir dir;
+        Engine engine(dir);
+        for (const std::string& command : c.commands)
+            engine.send(command);
+        std::string reply = c.host_reply ? c.host_reply : "";
+        if (c.engine_move) {
+            const auto move = engine.wait_for(engine_driver::is_engine_move);
+            ASSERT_TRUE(move) << engine.raw();
+            if (*c.engine_move) {
+                ASSERT_EQ(move_in(*move), c.engine_move) << engine.raw();
+            }
+            ASSERT_TRUE(engine_driver::log_shows(dir, "Pondermove selected: ")) << engine.raw();
+            reply = engine_driver::log_value_after(dir, "Pondermove selected: ");
+        }
+        engine.send(reply);
+        const auto next = engine.wait_for([](const std::string& l) {
+            return engine_driver::is_engine_move(l) || engine_driver::is_result(l);
+        });
+        EXPECT_EQ(next.value_or("(nothing)"), c.result) << engine.raw();
+        // A "quit" during an own search still lets its move out.
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+        EXPECT_EQ(count_lines(engine.lines(), engine_driver::is_engine_move), c.engine_move ? 1 : 0) << engine.raw();
+        EXPECT_EQ(count_lines(engine.lines(), engine_driver::is_result), 1) << engine.raw();
+        const std::string log = dir.read("zorva.log");
+        // The reply came while the engine pondered on it.
+        EXPECT_NE(log.find("Ponderhit"), std::string::npos) << log;
+        EXPECT_EQ(count_in(log, "Writing game to the book"), 1) << log;
+    }
+}
+
+// In fritz mode the host alone asks for pondering. "hard", sent while the
+// engine thinks or typed at the console before "fritz", must not have the
+// engine ponder on a reply of its own choosing, which would refuse the
+// host's "ponder". In a finished game "ponder" is refused, so that the
+// host's move never brings an own move.
+TEST(QaFritz, TheHostAloneAsksForPonderingAndNeverInAFinishedGame)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> set_up;
+        std::vector<std::string> while_thinking;  // ends with the engine's move
+        const char* reply;                        // the host's next move
+        bool finished;
+    };
+    const Case cases[] = {
+        {"hard while the engine thinks", {"sd 20", "post", "fritz", "go"}, {"hard", "?"}, "g8f6", false},
+        {"hard at the console before fritz", {"hard", "sd 20", "post", "fritz", "go"}, {"?"}, "g8f6", false},
+        {"a game ended by a third repetition",
+         joined(joined({"sd 20", "fritz", "force"}, knights_out_and_back), {"f6g8"}),
+         {},
+         "e2e4",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workdir dir;
+        Engine engine(dir);
+        for (const std::string& command : c.set_up)
+            engine.send(command);
+        if (c.finished) {
+            ASSERT_TRUE(engine.wait_for_line("1/2-1/2 {Zorva claims draw by repetition}")) << engine.raw();
+        } else {
+            ASSERT_TRUE(engine.wait_for(engine_driver::is_thinking_line)) << engine.raw();
+            for (const std::string& command : c.while_thinking)
+                engine.send(command);
+            ASSERT_TRUE(engine.wait_for(engine_driver::is_engine_move)) << engine.raw();
+        }
+        // Hosts send more than moves between two moves.
+        engine.send("post");
+        engine.send(std::string("ponder ") + c.reply);
+        engine.send(c.reply);
+        // A hit makes the search of the engine's move, which "?" ends.
+        if (!c.finished)
+            engine.send("?");
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+
+        const auto& lines = engine.lines();
+        EXPECT_FALSE(engine_driver::any_line_contains(lines, "Command not accepted")) << engine.raw();
+        EXPECT_EQ(engine_driver::any_line_contains(lines, "Error (Pondermove not possible): ponder"), c.finished)
+            << engine.raw();
+        EXPECT_EQ(count_lines(lines, engine_driver::is_engine_move), c.finished ? 0 : 2) << engine.raw();
+        if (!c.finished) {
+            EXPECT_NE(dir.read("zorva.log").find("Start Pondering"), std::string::npos);
+        }
+    }
+}
+
+// The console's quiescence score is a diagnostic: the game goes on as if it
+// had never been asked for. The next legal move is accepted, a quiet one
+// too where a capture stands on the board, and "go" plays a move.
+TEST(QaConsole, AQuiescenceScoreLeavesTheGameAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> set_up;
+        const char* next;  // the command after "debq"; the engine answers it with a move
+    };
+    const std::string after_e4_d5 = "setboard rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2";
+    const Case cases[] = {
+        {"start position, a move", {}, "h2h4"},
+        {"start position, go", {}, "go"},
+        {"a capture on the board, a quiet move", {after_e4_d5}, "g1f3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workdir dir;
+        Engine engine(dir);
+        engine.send("sd 2");
+        for (const std::string& command : c.set_up)
+            engine.send(command);
+        engine.send("debq");
+        ASSERT_TRUE(engine.wait_for_prefix("Quiescense score: ")) << engine.raw();
+        engine.send(c.next);
+        const auto answer = engine.wait_for([](const std::string& l) {
+            return engine_driver::is_engine_move(l) || engine_driver::is_result(l) ||
+                   l.find("Move not found") != std::string::npos;
+        });
+        EXPECT_TRUE(answer && engine_driver::is_engine_move(*answer)) << answer.value_or("(nothing)") << "\n"
+                                                                       << engine.raw();
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
+        EXPECT_EQ(count_lines(engine.lines(), engine_driver::is_result), 0) << engine.raw();
     }
 }
