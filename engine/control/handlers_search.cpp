@@ -26,8 +26,8 @@ int32_t ping_ring[command_queue_size];
 int ping_first = 0;
 int ping_count = 0;
 
-// Whether the reply pondered on has ended the game (mate, stalemate, a third
-// repetition, the fifty-move rule, too little material).
+// Whether the reply pondered on ends the game as any user's move into its
+// position would (game_ends_on_board); set as each ponder search starts.
 bool ponder_reply_ends_game = false;
 
 // ---- common pieces ----

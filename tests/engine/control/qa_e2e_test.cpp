@@ -510,7 +510,7 @@ TEST(QaPonder, AReplyThatEndsTheGameEndsItOnAPonderHit)
             return engine_driver::is_engine_move(l) || engine_driver::is_result(l);
         });
         EXPECT_EQ(next.value_or("(nothing)"), c.result) << engine.raw();
-        // A "quit" during an own search still lets its move out.
+        // Whatever the engine prints after the reply is read before it exits.
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(), 0) << engine.raw();
         EXPECT_EQ(count_lines(engine.lines(), engine_driver::is_engine_move), c.engine_move ? 1 : 0) << engine.raw();
